@@ -1,0 +1,16 @@
+# The plug-in's identity: every name, code, version and address that a host,
+# an installer or the editor shows comes from here and from nowhere else.
+set(TAMSEL_PRODUCT_NAME      "TAMSEL")
+set(TAMSEL_COMPANY_NAME      "ORVANE AUDIO")
+set(TAMSEL_DESCRIPTION       "TAMSEL")
+set(TAMSEL_VERSION           "1.5.0")
+set(TAMSEL_MANUFACTURER_CODE "Orvn")
+set(TAMSEL_PLUGIN_CODE       "Tmsl")
+set(TAMSEL_VST3_CATEGORIES   "Fx" "Dynamics")
+set(TAMSEL_AAX_CATEGORY      "AAX_ePlugInCategory_Dynamics")
+set(TAMSEL_AAX_IDENTIFIER    "com.ORVANEAUDIO.TAMSEL")
+set(TAMSEL_COMPANY_WEBSITE   "https://www.orvaneaudio.com")
+set(TAMSEL_COMPANY_EMAIL     "support@orvaneaudio.com")
+set(TAMSEL_PLUGINS_PAGE      "https://www.orvaneaudio.com/plugins")
+set(TAMSEL_LV2_URI           "https://www.orvaneaudio.com/plugins/tamsel")
+set(TAMSEL_BUNDLE_ID         "com.orvaneaudio.tamsel")

@@ -1,0 +1,71 @@
+# The plug-in target. juce_add_plugin makes the shared-code library "TAMSEL"
+# (all of our code and the JUCE modules, compiled once) and one thin target
+# per format around it.
+
+juce_add_plugin(TAMSEL
+    PRODUCT_NAME            "${TAMSEL_PRODUCT_NAME}"
+    COMPANY_NAME            "${TAMSEL_COMPANY_NAME}"
+    DESCRIPTION             "${TAMSEL_DESCRIPTION}"
+    VERSION                 "${TAMSEL_VERSION}"
+    COMPANY_WEBSITE         "${TAMSEL_COMPANY_WEBSITE}"
+    COMPANY_EMAIL           "${TAMSEL_COMPANY_EMAIL}"
+    BUNDLE_ID               "${TAMSEL_BUNDLE_ID}"
+    PLUGIN_MANUFACTURER_CODE "${TAMSEL_MANUFACTURER_CODE}"
+    PLUGIN_CODE             "${TAMSEL_PLUGIN_CODE}"
+    FORMATS                 VST3 LV2 Standalone
+    IS_SYNTH                FALSE
+    NEEDS_MIDI_INPUT        FALSE
+    NEEDS_MIDI_OUTPUT       FALSE
+    IS_MIDI_EFFECT          FALSE
+    EDITOR_WANTS_KEYBOARD_FOCUS FALSE
+    VST3_CATEGORIES         ${TAMSEL_VST3_CATEGORIES}
+    AAX_CATEGORY            ${TAMSEL_AAX_CATEGORY}
+    AAX_IDENTIFIER          "${TAMSEL_AAX_IDENTIFIER}"
+    LV2URI                  "${TAMSEL_LV2_URI}"
+    COPY_PLUGIN_AFTER_BUILD FALSE)
+
+file(GLOB TAMSEL_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/Source/*.cpp)
+target_sources(TAMSEL PRIVATE ${TAMSEL_SOURCES})
+
+file(GLOB TAMSEL_IMAGES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/Resources/*.png)
+if(TAMSEL_IMAGES)
+    juce_add_binary_data(TAMSELBinaryData
+        HEADER_NAME BinaryData.h
+        NAMESPACE   BinaryData
+        SOURCES     ${TAMSEL_IMAGES})
+    target_link_libraries(TAMSEL PRIVATE TAMSELBinaryData)
+endif()
+
+target_include_directories(TAMSEL PUBLIC ${PROJECT_SOURCE_DIR}/Source)
+
+target_compile_definitions(TAMSEL
+    PUBLIC
+        JUCE_WEB_BROWSER=0
+        JUCE_USE_CURL=0
+        JUCE_VST3_CAN_REPLACE_VST2=0
+        JUCE_DISPLAY_SPLASH_SCREEN=0
+        JUCE_USE_FLAC=1
+        JUCE_INCLUDE_FLAC_CODE=0
+        JUCE_USE_OGGVORBIS=0
+        JucePlugin_LV2URI="${TAMSEL_LV2_URI}"
+        TAMSEL_PLUGINS_PAGE_URL="${TAMSEL_PLUGINS_PAGE}")
+
+target_link_libraries(TAMSEL
+    PRIVATE
+        juce::juce_audio_utils
+        juce::juce_dsp
+        juce::juce_gui_extra
+    PUBLIC
+        PkgConfig::FLAC
+        juce::juce_recommended_config_flags
+        juce::juce_recommended_warning_flags)
+
+# Everything else (tests, tools, benchmarks) links the same compiled shared
+# code instead of building the JUCE modules again.
+function(tamsel_use_shared_code target)
+    target_link_libraries(${target} PRIVATE TAMSEL)
+    target_include_directories(${target} PRIVATE
+        $<TARGET_PROPERTY:TAMSEL,INCLUDE_DIRECTORIES>)
+    target_compile_definitions(${target} PRIVATE
+        $<TARGET_PROPERTY:TAMSEL,COMPILE_DEFINITIONS>)
+endfunction()

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "ChannelState.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+// The de-esser's signal path, free of host and parameter types so that tests
+// and benchmarks can drive it directly. Per channel: a fourth-order
+// Linkwitz-Riley split at the smoothed crossover frequency, an attack/release
+// follower on the high band's power, and a downward gain on the high band
+// above the threshold. Allocates nothing and takes no lock.
+class DeEsserEngine
+{
+public:
+    struct Settings
+    {
+        float thresholdDb = -38.0f;
+        float frequencyHz = 12000.0f;
+        float attackMs = 1.0f;
+        float releaseMs = 50.0f;
+        float ratio = 8.0f;
+    };
+
+    struct SectionCoefficients
+    {
+        float b0 = 1.0f, b1 = 0.0f, b2 = 0.0f, a1 = 0.0f, a2 = 0.0f;
+    };
+
+    struct CrossoverCoefficients
+    {
+        SectionCoefficients lowPass, highPass;
+    };
+
+    // Sets the sample rate and puts the smoother on frequencyHz with no ramp.
+    void prepare (double sampleRate, float frequencyHz) noexcept;
+
+    // Processes min(numChannels, numStates) channels in place; channels
+    // without a record pass unchanged. Returns whether channel 0 carries
+    // signal after processing (RMS above 0.001).
+    bool process (float* const* channels, int numChannels, int numSamples,
+                  const Settings& settings, ChannelState* const* states, int numStates) noexcept;
+
+    const juce::SmoothedValue<float>& getFrequencySmoother() const noexcept { return frequencySmoother; }
+    double getSampleRate() const noexcept { return sampleRate; }
+
+    // The crossover at frequencyHz, held below Nyquist so the sections stay stable.
+    static CrossoverCoefficients makeCrossover (double sampleRate, float frequencyHz) noexcept;
+
+    // The gain applied to the high band for a level in linear amplitude.
+    static float computeGain (float level, float thresholdDb, float ratio) noexcept;
+
+    static bool hasSignal (const float* samples, int numSamples) noexcept;
+
+private:
+    struct BlockConstants;
+
+    void processChannel (float* samples, int numSamples, ChannelState&, const BlockConstants&) noexcept;
+    void useFrequency (float frequencyHz) noexcept;
+
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> frequencySmoother { 7500.0f };
+    double sampleRate = 44100.0;
+
+    // Coefficients depend only on the smoothed frequency and the sample rate,
+    // so they are rebuilt only when the frequency moves.
+    CrossoverCoefficients coefficients = makeCrossover (44100.0, 7500.0f);
+    float coefficientFrequency = 7500.0f;
+};

@@ -1,0 +1,161 @@
+#include "TAMSELAudioProcessor.h"
+
+#include "ParameterTable.h"
+
+namespace
+{
+    const juce::Identifier stateType { "TAMSELParameters" };
+}
+
+TAMSELAudioProcessor::TAMSELAudioProcessor()
+    : AudioProcessor (BusesProperties()
+                          .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                          .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      valueTreeState (*this, nullptr, stateType, createParameterLayout()),
+      thresholdValue (valueTreeState.getRawParameterValue (ParameterIds::threshold)),
+      frequencyValue (valueTreeState.getRawParameterValue (ParameterIds::frequency)),
+      attackValue (valueTreeState.getRawParameterValue (ParameterIds::attack)),
+      releaseValue (valueTreeState.getRawParameterValue (ParameterIds::release)),
+      ratioValue (valueTreeState.getRawParameterValue (ParameterIds::ratio)),
+      bypassValue (valueTreeState.getRawParameterValue (ParameterIds::bypass))
+{
+}
+
+TAMSELAudioProcessor::~TAMSELAudioProcessor() = default;
+
+juce::AudioProcessorValueTreeState::ParameterLayout TAMSELAudioProcessor::createParameterLayout()
+{
+    juce::AudioProcessorValueTreeState::ParameterLayout layout;
+
+    for (const auto& spec : floatParameterSpecs)
+    {
+        const juce::NormalisableRange<float> range (spec.minimum, spec.maximum, spec.step, spec.skew);
+        const auto decimals = spec.decimals;
+        const juce::String suffix (spec.suffix);
+
+        layout.add (std::make_unique<juce::AudioParameterFloat> (
+            juce::ParameterID { spec.id }, spec.name, range, spec.defaultValue,
+            juce::AudioParameterFloatAttributes().withStringFromValueFunction (
+                [decimals, suffix] (float value, int) { return juce::String (value, decimals) + suffix; })));
+    }
+
+    layout.add (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { ParameterIds::bypass }, bypassName, false));
+    layout.add (std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { ParameterIds::filterMode }, filterModeName,
+                                                              juce::StringArray (filterModeChoices.data(), (int) filterModeChoices.size()), 0));
+    return layout;
+}
+
+const juce::String TAMSELAudioProcessor::getName() const { return JucePlugin_Name; }
+
+void TAMSELAudioProcessor::prepareToPlay (double sampleRate, int)
+{
+    const auto numRecords = std::max (2, getTotalNumInputChannels());
+
+    // Records are made here, never while processing; existing ones keep their place.
+    while (channelStates.size() < numRecords)
+        channelStates.add (new ChannelState());
+
+    channelStates.removeLast (channelStates.size() - numRecords);
+
+    for (auto* state : channelStates)
+        state->reset();
+
+    engine.prepare (sampleRate, frequencyValue->load());
+    publishMeterGain();
+}
+
+void TAMSELAudioProcessor::releaseResources()
+{
+    for (auto* state : channelStates)
+        state->reset();
+
+    publishMeterGain();
+}
+
+void TAMSELAudioProcessor::publishMeterGain() noexcept
+{
+    meterGainDb.store (channelStates.isEmpty() ? 0.0f : channelStates.getUnchecked (0)->gainDb.load (std::memory_order_relaxed),
+                       std::memory_order_relaxed);
+}
+
+void TAMSELAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    const auto numChannels = buffer.getNumChannels();
+    const auto numInputs = std::min (getTotalNumInputChannels(), numChannels);
+    const auto numOutputs = std::min (getTotalNumOutputChannels(), numChannels);
+
+    for (int ch = numInputs; ch < numOutputs; ++ch)
+        buffer.clear (ch, 0, buffer.getNumSamples());
+
+    if (numInputs == 0)
+        return;
+
+    if (bypassValue->load() > 0.5f)
+    {
+        for (auto* state : channelStates)
+            state->gainDb.store (0.0f, std::memory_order_relaxed);
+
+        publishMeterGain();
+        return;
+    }
+
+    DeEsserEngine::Settings settings;
+    settings.thresholdDb = thresholdValue->load();
+    settings.frequencyHz = frequencyValue->load();
+    settings.attackMs = attackValue->load();
+    settings.releaseMs = releaseValue->load();
+    settings.ratio = ratioValue->load();
+
+    const auto present = engine.process (buffer.getArrayOfWritePointers(), numInputs, buffer.getNumSamples(),
+                                         settings, channelStates.data(), channelStates.size());
+    signalPresent.store (present, std::memory_order_relaxed);
+    publishMeterGain();
+}
+
+double TAMSELAudioProcessor::getTailLengthSeconds() const { return 0.0; }
+bool TAMSELAudioProcessor::acceptsMidi() const { return false; }
+bool TAMSELAudioProcessor::producesMidi() const { return false; }
+bool TAMSELAudioProcessor::isMidiEffect() const { return false; }
+
+juce::AudioProcessorEditor* TAMSELAudioProcessor::createEditor()
+{
+    return new juce::GenericAudioProcessorEditor (*this);
+}
+
+bool TAMSELAudioProcessor::hasEditor() const { return true; }
+
+int TAMSELAudioProcessor::getNumPrograms() { return 1; }
+int TAMSELAudioProcessor::getCurrentProgram() { return 0; }
+void TAMSELAudioProcessor::setCurrentProgram (int) {}
+const juce::String TAMSELAudioProcessor::getProgramName (int) { return {}; }
+void TAMSELAudioProcessor::changeProgramName (int, const juce::String&) {}
+
+void TAMSELAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    if (auto xml = valueTreeState.copyState().createXml())
+        copyXmlToBinary (*xml, destData);
+}
+
+void TAMSELAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    const auto xml = getXmlFromBinary (data, sizeInBytes);
+
+    if (xml != nullptr && xml->getTagName().equalsIgnoreCase (stateType.toString()))
+        valueTreeState.replaceState (juce::ValueTree::fromXml (*xml));
+}
+
+bool TAMSELAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto input = layouts.getMainInputChannelSet();
+    const auto output = layouts.getMainOutputChannelSet();
+
+    return input == output
+        && (input == juce::AudioChannelSet::mono() || input == juce::AudioChannelSet::stereo());
+}
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new TAMSELAudioProcessor();
+}
