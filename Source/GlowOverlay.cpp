@@ -1,0 +1,372 @@
+#include "GlowOverlay.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace
+{
+    constexpr float pi = juce::MathConstants<float>::pi;
+    constexpr float twoPi = juce::MathConstants<float>::twoPi;
+    constexpr float silentLevel = 0.001f;
+    constexpr float centreRadiusFactor = 0.95f;
+
+    // withAlpha only accepts 0 to 1; outside that the byte is 0 or 255 anyway.
+    juce::Colour faded (juce::Colour c, float alpha)
+    {
+        return c.withAlpha (juce::jlimit (0.0f, 1.0f, alpha));
+    }
+
+    enum class StopColour { white, mid, glow };
+
+    struct Stop
+    {
+        double position;
+        StopColour colour;
+        float alphaFactor;   // times the glow's level
+    };
+
+    constexpr Stop centreStops[] = {
+        { 0.0,  StopColour::white, 1.0f },
+        { 0.15, StopColour::white, 0.95f },
+        { 0.3,  StopColour::mid,   0.85f },
+        { 0.5,  StopColour::mid,   0.6f },
+        { 0.7,  StopColour::glow,  0.3f },
+        { 0.85, StopColour::glow,  0.1f },
+        { 1.0,  StopColour::glow,  0.0f },
+    };
+
+    constexpr Stop pointerStops[] = {
+        { 0.0,  StopColour::white, 1.0f },
+        { 0.2,  StopColour::white, 0.9f },
+        { 0.4,  StopColour::mid,   0.6f },
+        { 0.65, StopColour::glow,  0.25f },
+        { 0.85, StopColour::glow,  0.05f },
+        { 1.0,  StopColour::glow,  0.0f },
+    };
+
+    template <size_t numStops>
+    void fillRadial (juce::Graphics& g, const GlowSettings& settings, const Stop (&stops)[numStops],
+                     juce::Point<float> centre, float radius, float level, juce::Rectangle<float> area)
+    {
+        const auto colourOf = [&] (const Stop& s)
+        {
+            const auto base = s.colour == StopColour::white ? juce::Colour (0xFFFFFFFF)
+                            : s.colour == StopColour::mid   ? settings.midColour
+                                                            : settings.glowColour;
+            return faded (base, level * s.alphaFactor);
+        };
+
+        juce::ColourGradient gradient (colourOf (stops[0]), centre,
+                                       colourOf (stops[numStops - 1]), centre.translated (radius, 0.0f),
+                                       true);
+
+        for (size_t i = 1; i + 1 < numStops; ++i)
+            gradient.addColour (stops[i].position, colourOf (stops[i]));
+
+        g.setGradientFill (gradient);
+        g.fillRect (area);
+    }
+
+    void fillBytes (const juce::Image::BitmapData& data, juce::uint8 value)
+    {
+        for (int y = 0; y < data.height; ++y)
+            std::memset (data.getLinePointer (y), value, (size_t) (data.width * data.pixelStride));
+    }
+}
+
+GlowOverlay::GlowOverlay (const GlowSettings& s)
+    : settings (s)
+{
+    setInterceptsMouseClicks (false, false);
+    setOpaque (false);
+
+    if (settings.frameRate > 0)
+        startTimer (juce::jmax (1, 1000 / settings.frameRate));
+    else
+        stopTimer();
+}
+
+GlowOverlay::~GlowOverlay()
+{
+    stopTimer();
+    maskImage = {};
+    renderBuffer = {};
+    featheredMask = {};
+}
+
+void GlowOverlay::setMaskImage (const juce::Image& image)
+{
+    if (image != maskImage)
+        maskImage = image;
+
+    featheredMaskValid = false;
+}
+
+void GlowOverlay::triggerPulse()
+{
+    pulseActive = true;
+    pulsePhase = 0.0f;
+}
+
+void GlowOverlay::setSignalPresent (bool present)
+{
+    signalPresent = present;
+}
+
+void GlowOverlay::setPointerPosition (float x, float y)
+{
+    x = juce::jlimit (0.0f, 1.0f, x);
+    y = juce::jlimit (0.0f, 1.0f, y);
+
+    // Small moves are ignored so a resting pointer does not jitter the glow.
+    if (std::abs (x - pointerX) > 0.01f || std::abs (y - pointerY) > 0.01f)
+    {
+        pointerX = x;
+        pointerY = y;
+    }
+}
+
+void GlowOverlay::paint (juce::Graphics& g)
+{
+    if (pulseLevel < silentLevel && hoverLevel < silentLevel)
+        return;
+
+    if (! renderBuffer.isValid())
+        return;
+
+    renderGlow();
+    applyMask();
+
+    g.setOpacity (1.0f);
+    g.drawImageAt (renderBuffer, 0, 0);
+}
+
+void GlowOverlay::resized()
+{
+    if (getWidth() > 0 && getHeight() > 0)
+        renderBuffer = juce::Image (juce::Image::ARGB, getWidth(), getHeight(), true, juce::NativeImageType());
+}
+
+void GlowOverlay::timerCallback()
+{
+    if (pulseActive)
+    {
+        pulsePhase += settings.pulseStep;
+
+        if (pulsePhase >= pi)
+        {
+            pulseActive = false;
+            pulsePhase = 0.0f;
+        }
+    }
+
+    if (signalPresent)
+    {
+        breathPhase += settings.breathStep;
+
+        if (breathPhase >= twoPi)
+            breathPhase -= twoPi;
+    }
+
+    auto target = 0.0f;
+
+    if (pulseActive)
+        target = std::sin (pulsePhase) * settings.peakIntensity;
+    else if (signalPresent)
+        target = (std::sin (breathPhase) + 1.0f) * 0.5f * (settings.peakIntensity - settings.breathFloor)
+                   + settings.breathFloor;
+
+    hoverLevel += (settings.hoverIntensity - hoverLevel) * settings.riseRate;
+
+    const auto k = pulseLevel > target ? settings.fallRate : settings.riseRate;
+    pulseLevel += (target - pulseLevel) * k;
+
+    repaint();
+}
+
+void GlowOverlay::renderGlow()
+{
+    {
+        const juce::Image::BitmapData pixels (renderBuffer, juce::Image::BitmapData::writeOnly);
+        fillBytes (pixels, 0);
+    }
+
+    const auto w = (float) renderBuffer.getWidth();
+    const auto h = (float) renderBuffer.getHeight();
+    const auto l = juce::jmax (w, h);
+
+    juce::Graphics g (renderBuffer);
+
+    const juce::Rectangle<float> area (0.0f, 0.0f, w, h);
+
+    if (pulseLevel > silentLevel)
+        fillRadial (g, settings, centreStops, { w * 0.5f, h * 0.5f }, centreRadiusFactor * l, pulseLevel, area);
+
+    if (hoverLevel > silentLevel)
+        fillRadial (g, settings, pointerStops, { w * pointerX, h * pointerY }, settings.hoverRadius * l, hoverLevel, area);
+}
+
+void GlowOverlay::applyMask()
+{
+    if (! renderBuffer.isValid() || ! maskImage.isValid())
+        return;
+
+    if (! featheredMaskValid || ! featheredMask.isValid()
+         || featheredMask.getBounds() != renderBuffer.getBounds())
+        buildFeatheredMask();
+
+    if (! featheredMask.isValid())
+        return;
+
+    const juce::Image::BitmapData pixels (renderBuffer, juce::Image::BitmapData::readWrite);
+    const juce::Image::BitmapData mask (featheredMask, juce::Image::BitmapData::readOnly);
+
+    for (int y = 0; y < pixels.height; ++y)
+    {
+        auto* pixelLine = pixels.getLinePointer (y);
+        const auto* maskLine = mask.getLinePointer (y);
+
+        for (int x = 0; x < pixels.width; ++x)
+        {
+            const auto a = (juce::uint32) maskLine[x * mask.pixelStride];
+
+            if (a == 255)
+                continue;
+
+            auto* pixel = reinterpret_cast<juce::PixelARGB*> (pixelLine + x * pixels.pixelStride);
+
+            if (a == 0)
+            {
+                pixel->setARGB (0, 0, 0, 0);
+                continue;
+            }
+
+            // The alpha is scaled on the un-premultiplied colour so the colour
+            // channels keep their values, exactly as a read-modify-write of the
+            // pixel's Colour would.
+            auto colour = pixel->getUnpremultiplied();
+            colour.setAlpha ((juce::uint8) (colour.getAlpha() * a / 255));
+            colour.premultiply();
+            pixel->set (colour);
+        }
+    }
+}
+
+void GlowOverlay::buildFeatheredMask()
+{
+    if (! maskImage.isValid() || ! renderBuffer.isValid())
+        return;
+
+    const auto bufferWidth = renderBuffer.getWidth();
+    const auto bufferHeight = renderBuffer.getHeight();
+    const auto maskWidth = maskImage.getWidth();
+    const auto maskHeight = maskImage.getHeight();
+    const auto ox = (int) settings.maskOffsetX;
+    const auto oy = (int) settings.maskOffsetY;
+    const auto radius = settings.featherRadius;
+
+    // Any opacity at all counts as solid.
+    std::vector<juce::uint8> solid ((size_t) (maskWidth * maskHeight));
+    {
+        const juce::Image::BitmapData source (maskImage, juce::Image::BitmapData::readOnly);
+
+        for (int my = 0; my < maskHeight; ++my)
+            for (int mx = 0; mx < maskWidth; ++mx)
+                solid[(size_t) (my * maskWidth + mx)] = source.getPixelColour (mx, my).getAlpha() > 0 ? 1 : 0;
+    }
+
+    const auto isSolid = [&] (int mx, int my)
+    {
+        return mx >= 0 && my >= 0 && mx < maskWidth && my < maskHeight
+                && solid[(size_t) (my * maskWidth + mx)] != 0;
+    };
+
+    featheredMask = juce::Image (juce::Image::SingleChannel, bufferWidth, bufferHeight, false, juce::NativeImageType());
+    const juce::Image::BitmapData feathered (featheredMask, juce::Image::BitmapData::readWrite);
+    fillBytes (feathered, 255);
+
+    const auto featheredAt = [&] (int px, int py) -> juce::uint8&
+    {
+        return *feathered.getPixelPointer (px, py);
+    };
+
+    const auto inBuffer = [&] (int px, int py)
+    {
+        return px >= 0 && py >= 0 && px < bufferWidth && py < bufferHeight;
+    };
+
+    for (int my = 0; my < maskHeight; ++my)
+        for (int mx = 0; mx < maskWidth; ++mx)
+            if (isSolid (mx, my) && inBuffer (mx + ox, my + oy))
+                featheredAt (mx + ox, my + oy) = 0;
+
+    if (radius > 0)
+    {
+        // The value only depends on the nearest solid pixel within the window,
+        // so the window's offsets are tried nearest first and the search stops
+        // at the first hit. Offsets farther than the radius never change a value.
+        struct Offset { int dx, dy, squared; };
+        std::vector<Offset> offsets;
+
+        for (int dy = -radius; dy <= radius; ++dy)
+            for (int dx = -radius; dx <= radius; ++dx)
+                if ((dx != 0 || dy != 0) && dx * dx + dy * dy <= radius * radius)
+                    offsets.push_back ({ dx, dy, dx * dx + dy * dy });
+
+        std::stable_sort (offsets.begin(), offsets.end(),
+                          [] (const Offset& a, const Offset& b) { return a.squared < b.squared; });
+
+        // Summed-area table of the solid pixels: windows without any are skipped
+        // without a search.
+        const auto tableWidth = maskWidth + 1;
+        std::vector<int> table ((size_t) (tableWidth * (maskHeight + 1)), 0);
+
+        for (int my = 0; my < maskHeight; ++my)
+            for (int mx = 0; mx < maskWidth; ++mx)
+                table[(size_t) ((my + 1) * tableWidth + mx + 1)] = solid[(size_t) (my * maskWidth + mx)]
+                                                                 + table[(size_t) (my * tableWidth + mx + 1)]
+                                                                 + table[(size_t) ((my + 1) * tableWidth + mx)]
+                                                                 - table[(size_t) (my * tableWidth + mx)];
+
+        const auto solidInWindow = [&] (int mx, int my)
+        {
+            const auto x0 = juce::jlimit (0, maskWidth, mx - radius);
+            const auto x1 = juce::jlimit (0, maskWidth, mx + radius + 1);
+            const auto y0 = juce::jlimit (0, maskHeight, my - radius);
+            const auto y1 = juce::jlimit (0, maskHeight, my + radius + 1);
+
+            return table[(size_t) (y1 * tableWidth + x1)] - table[(size_t) (y0 * tableWidth + x1)]
+                 - table[(size_t) (y1 * tableWidth + x0)] + table[(size_t) (y0 * tableWidth + x0)] > 0;
+        };
+
+        const auto firstRow = juce::jmax (-radius, -oy);
+        const auto lastRow = juce::jmin (maskHeight + radius - 1, bufferHeight - 1 - oy);
+        const auto firstColumn = juce::jmax (-radius, -ox);
+        const auto lastColumn = juce::jmin (maskWidth + radius - 1, bufferWidth - 1 - ox);
+
+        for (int my = firstRow; my <= lastRow; ++my)
+        {
+            for (int mx = firstColumn; mx <= lastColumn; ++mx)
+            {
+                auto& value = featheredAt (mx + ox, my + oy);
+
+                if (value == 0 || ! solidInWindow (mx, my))
+                    continue;
+
+                for (const auto& o : offsets)
+                {
+                    if (isSolid (mx + o.dx, my + o.dy))
+                    {
+                        const auto d = std::sqrt ((float) o.squared);
+                        value = (juce::uint8) (int) (d / (float) radius * 255.0f);
+                        break;
+                    }
+                }
+            }
+        }
+    }
+
+    featheredMaskValid = true;
+}

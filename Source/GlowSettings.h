@@ -1,0 +1,22 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+// How a GlowOverlay looks and moves; the editor fills one in and hands it over.
+struct GlowSettings
+{
+    float maskOffsetX = 37.0f;        // mask's top-left corner in the overlay, truncated to pixels
+    float maskOffsetY = 37.0f;
+    juce::Colour glowColour { 0xFFFFFFFF }; // outer colour stops of both glows
+    juce::Colour midColour { 0xFFFFF5EE };  // middle colour stops of both glows
+    float breathStep = 0.14f;         // breathing phase advance per tick, radians
+    float pulseStep = 0.12f;          // pulse phase advance per tick, radians
+    float riseRate = 0.05f;           // easing of the pointer glow, and of the centre glow rising or holding
+    float fallRate = 0.25f;           // easing of the centre glow while it falls
+    float hoverIntensity = 0.5f;      // level the pointer glow settles at
+    float hoverRadius = 0.25f;        // pointer glow radius, fraction of the larger side
+    float peakIntensity = 0.9f;       // peak of the pulse and top of the breathing
+    float breathFloor = 0.0f;         // bottom of the breathing
+    int featherRadius = 8;            // soft edge outside the mask's silhouette, pixels
+    int frameRate = 30;               // timer ticks per second
+};
