@@ -1,0 +1,370 @@
+#include "DeEsserEngine.h"
+#include "PlainDeEsser.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <complex>
+#include <limits>
+#include <random>
+#include <vector>
+
+namespace
+{
+    constexpr double pi = 3.14159265358979323846;
+
+    // A few channels of audio with the pointer table the engine takes.
+    struct TestBuffer
+    {
+        TestBuffer (int numChannels, int numSamples)
+            : data ((size_t) numChannels, std::vector<float> ((size_t) numSamples)), pointers ((size_t) numChannels)
+        {
+            for (size_t ch = 0; ch < data.size(); ++ch)
+                pointers[ch] = data[ch].data();
+        }
+
+        float* const* channels() { return pointers.data(); }
+        int numChannels() const { return (int) data.size(); }
+        int numSamples() const { return data.empty() ? 0 : (int) data[0].size(); }
+
+        std::vector<std::vector<float>> data;
+        std::vector<float*> pointers;
+    };
+
+    struct Records
+    {
+        explicit Records (int n) : states ((size_t) n), pointers ((size_t) n)
+        {
+            for (size_t i = 0; i < states.size(); ++i)
+                pointers[i] = &states[i];
+        }
+
+        ChannelState* const* data() { return pointers.data(); }
+        int size() const { return (int) states.size(); }
+
+        std::vector<ChannelState> states;
+        std::vector<ChannelState*> pointers;
+    };
+
+    // Speech-like test material: a voiced low tone with bursts of bright noise.
+    void fillSibilantVoice (TestBuffer& buffer, double sampleRate, unsigned seed, int offset = 0)
+    {
+        std::mt19937 rng (seed);
+        std::normal_distribution<float> noise (0.0f, 0.25f);
+
+        for (int ch = 0; ch < buffer.numChannels(); ++ch)
+            for (int i = 0; i < buffer.numSamples(); ++i)
+            {
+                const auto t = (double) (i + offset) / sampleRate;
+                const auto burst = std::fmod (t, 0.25) < 0.08;
+                buffer.data[(size_t) ch][(size_t) i] = (float) (0.3 * std::sin (2.0 * pi * 180.0 * t))
+                                                     + (burst ? noise (rng) : 0.0f);
+            }
+    }
+
+    // RMS gain of the engine for a steady sine, measured after the filters settle.
+    float sineGainThrough (DeEsserEngine& engine, const DeEsserEngine::Settings& settings, double sampleRate, double frequency)
+    {
+        Records records (1);
+        const int n = (int) sampleRate / 2;
+        TestBuffer buffer (1, n);
+        for (int i = 0; i < n; ++i)
+            buffer.data[0][(size_t) i] = (float) std::sin (2.0 * pi * frequency * i / sampleRate);
+
+        engine.process (buffer.channels(), 1, n, settings, records.data(), records.size());
+
+        double sum = 0.0;
+        for (int i = n / 2; i < n; ++i)
+            sum += (double) buffer.data[0][(size_t) i] * buffer.data[0][(size_t) i];
+        return (float) std::sqrt (2.0 * sum / (n - n / 2));
+    }
+
+    // Magnitude of a normalised biquad at a frequency, from its transfer function.
+    double sectionMagnitude (const DeEsserEngine::SectionCoefficients& c, double frequency, double sampleRate)
+    {
+        const std::complex<double> z = std::polar (1.0, 2.0 * pi * frequency / sampleRate);
+        const auto zi = 1.0 / z;
+        const double b0 = c.b0, b1 = c.b1, b2 = c.b2, a1 = c.a1, a2 = c.a2;
+        return std::abs ((b0 + b1 * zi + b2 * zi * zi) / (1.0 + a1 * zi + a2 * zi * zi));
+    }
+}
+
+TEST (GainComputer, FollowsRatioAboveThreshold)
+{
+    struct Case { const char* name; float levelDb, thresholdDb, ratio, expectedGainDb; };
+    const Case cases[] = {
+        { "20 dB over at 50:1",   -20.0f, -40.0f, 50.0f, -19.6f  },
+        { "10 dB over at 8:1",    -28.0f, -38.0f,  8.0f, -8.75f  },
+        { "ratio 1 never reduces", -5.0f, -80.0f,  1.0f,  0.0f   },
+        { "just under threshold", -38.5f, -38.0f,  8.0f,  0.0f   },
+        { "1 dB over at 2:1",     -37.0f, -38.0f,  2.0f, -0.5f   },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto gain = DeEsserEngine::computeGain (juce::Decibels::decibelsToGain (c.levelDb), c.thresholdDb, c.ratio);
+        EXPECT_NEAR (juce::Decibels::gainToDecibels (gain), c.expectedGainDb, 1.0e-3f) << c.name;
+    }
+
+    EXPECT_NEAR (DeEsserEngine::computeGain (0.1f, -40.0f, 50.0f), std::pow (10.0f, -0.98f), 1.0e-5f);
+    EXPECT_NEAR (DeEsserEngine::computeGain (juce::Decibels::decibelsToGain (-28.0f), -38.0f, 8.0f), std::pow (10.0f, -0.4375f), 1.0e-5f);
+}
+
+TEST (GainComputer, EdgesAreExact)
+{
+    // At exactly the threshold the comparison is strict: no reduction.
+    const auto level = 0.01f;
+    EXPECT_EQ (DeEsserEngine::computeGain (level, juce::Decibels::gainToDecibels (level), 50.0f), 1.0f);
+
+    // Levels at or below the -80 dB floor pass whatever the threshold.
+    EXPECT_EQ (DeEsserEngine::computeGain (0.0001f, -80.0f, 50.0f), 1.0f);
+    EXPECT_EQ (DeEsserEngine::computeGain (0.00005f, -80.0f, 50.0f), 1.0f);
+
+    // 100 dB or more of reduction removes the band completely.
+    EXPECT_EQ (DeEsserEngine::computeGain (1000.0f, -80.0f, 50.0f), 0.0f);
+}
+
+TEST (Crossover, BandsSumToAFlatAllPass)
+{
+    constexpr double fs = 48000.0;
+    DeEsserEngine engine;
+    engine.prepare (fs, 6000.0f);
+
+    DeEsserEngine::Settings unity;
+    unity.frequencyHz = 6000.0f;
+    unity.ratio = 1.0f;
+
+    for (const double f : { 60.0, 500.0, 3000.0, 6000.0, 9000.0, 15000.0, 20000.0 })
+        EXPECT_NEAR (sineGainThrough (engine, unity, fs, f), 1.0f, 2.0e-3f) << f << " Hz";
+
+    // Each band is 6 dB down at the crossover frequency.
+    const auto c = DeEsserEngine::makeCrossover (fs, 6000.0f);
+    EXPECT_NEAR (20.0 * std::log10 (std::pow (sectionMagnitude (c.lowPass, 6000.0, fs), 2.0)), -6.02, 0.01);
+    EXPECT_NEAR (20.0 * std::log10 (std::pow (sectionMagnitude (c.highPass, 6000.0, fs), 2.0)), -6.02, 0.01);
+}
+
+TEST (Crossover, StaysStableAtLowSampleRates)
+{
+    for (const double fs : { 8000.0, 22050.0, 32000.0 })
+    {
+        DeEsserEngine engine;
+        engine.prepare (fs, 20000.0f);
+        DeEsserEngine::Settings settings;
+        settings.frequencyHz = 20000.0f;
+
+        Records records (1);
+        TestBuffer buffer (1, (int) fs);
+        fillSibilantVoice (buffer, fs, 7);
+        engine.process (buffer.channels(), 1, buffer.numSamples(), settings, records.data(), records.size());
+
+        for (auto x : buffer.data[0])
+            ASSERT_TRUE (std::isfinite (x) && std::abs (x) < 10.0f) << fs << " Hz";
+
+        // The design is held below Nyquist, so the two bands still sum to the input's level.
+        settings.ratio = 1.0f;
+        EXPECT_NEAR (sineGainThrough (engine, settings, fs, 200.0), 1.0f, 2.0e-3f) << fs << " Hz";
+    }
+
+    // Where 20 kHz is below the limit nothing changes.
+    const auto at44 = DeEsserEngine::makeCrossover (44100.0, 20000.0f);
+    const auto direct = juce::dsp::IIR::ArrayCoefficients<float>::makeLowPass (44100.0, 20000.0f);
+    EXPECT_EQ (at44.lowPass.b0, direct[0]);
+    EXPECT_EQ (at44.lowPass.a2, direct[5]);
+}
+
+TEST (Envelope, AttackAndReleaseCoefficients)
+{
+    constexpr double fs = 48000.0;
+    DeEsserEngine engine;
+    engine.prepare (fs, 5000.0f);
+
+    DeEsserEngine::Settings settings;
+    settings.frequencyHz = 5000.0f;
+    settings.attackMs = 1.0f;
+    settings.releaseMs = 50.0f;
+
+    // An impulse: the high band rises on the first sample, then rings down.
+    const float input[] = { 1.0f, 0.0f, 0.0f, 0.0f };
+    TestBuffer buffer (1, 4);
+    std::copy (std::begin (input), std::end (input), buffer.data[0].begin());
+    Records records (1);
+    engine.process (buffer.channels(), 1, 4, settings, records.data(), records.size());
+
+    // The same by hand: the high-pass cascade, then the follower with
+    // a = exp(-1/48) while rising and r = exp(-1/2400) while falling.
+    const auto c = DeEsserEngine::makeCrossover (fs, 5000.0f).highPass;
+    const double a = std::exp (-1.0 / 48.0), r = std::exp (-1.0 / 2400.0);
+    EXPECT_NEAR (a, 0.979, 1.0e-3);
+
+    double s[4] = {}, envelope = 0.0;
+    bool rose = false, fell = false;
+    for (auto x : input)
+    {
+        auto section = [&] (double in, double& s1, double& s2)
+        {
+            const auto y = c.b0 * in + s1;
+            s1 = c.b1 * in - c.a1 * y + s2;
+            s2 = c.b2 * in - c.a2 * y;
+            return y;
+        };
+        const auto high = section (section (x, s[0], s[1]), s[2], s[3]);
+        const auto p = high * high;
+        (p > envelope ? rose : fell) = true;
+        envelope += (p - envelope) * (1.0 - (p > envelope ? a : r));
+    }
+
+    ASSERT_TRUE (rose && fell);
+    EXPECT_NEAR (records.states[0].envelope, envelope, 1.0e-5 * envelope);
+}
+
+TEST (Engine, MatchesThePlainReadingSampleForSample)
+{
+    constexpr double fs = 48000.0;
+    constexpr int numChannels = 2, blockSize = 480;
+
+    DeEsserEngine::Settings settings;
+    DeEsserEngine engine;
+    engine.prepare (fs, settings.frequencyHz);
+    PlainDeEsser plain (fs, settings.frequencyHz, numChannels);
+    Records records (numChannels);
+
+    std::mt19937 rng (1);
+    std::uniform_real_distribution<float> thresholds (-60.0f, -20.0f), frequencies (2000.0f, 12000.0f);
+
+    for (int block = 0; block < 60; ++block)
+    {
+        // Settings move every few blocks, so steady stretches, ramps and
+        // ramps that end part-way through a channel all occur.
+        if (block % 7 == 3)
+        {
+            settings.thresholdDb = thresholds (rng);
+            settings.frequencyHz = frequencies (rng);
+            settings.ratio = block % 2 == 0 ? 50.0f : 4.0f;
+            settings.attackMs = block % 3 == 0 ? 0.1f : 5.0f;
+        }
+
+        TestBuffer a (numChannels, blockSize - (block % 5) * 37);
+        fillSibilantVoice (a, fs, (unsigned) block, block * blockSize);
+        auto b = a;
+        b.pointers = { b.data[0].data(), b.data[1].data() };
+
+        engine.process (a.channels(), numChannels, a.numSamples(), settings, records.data(), records.size());
+        plain.process (b.channels(), numChannels, b.numSamples(), settings);
+
+        for (int ch = 0; ch < numChannels; ++ch)
+        {
+            for (int i = 0; i < a.numSamples(); ++i)
+                ASSERT_EQ (a.data[(size_t) ch][(size_t) i], b.data[(size_t) ch][(size_t) i])
+                    << "block " << block << " channel " << ch << " sample " << i;
+
+            EXPECT_EQ (records.states[(size_t) ch].gain.load(), plain.channels[(size_t) ch].gain);
+            EXPECT_EQ (records.states[(size_t) ch].gainDb.load(), plain.channels[(size_t) ch].gainDb);
+            EXPECT_EQ (records.states[(size_t) ch].envelope, plain.channels[(size_t) ch].envelope);
+        }
+    }
+
+    // The material must actually have been reduced for the comparison to mean much.
+    EXPECT_LT (plain.channels[0].gainDb, 0.0f);
+}
+
+TEST (Smoother, StereoRampUsesStepsPerSampleOfEachChannel)
+{
+    constexpr double fs = 44100.0;
+    DeEsserEngine engine;
+    engine.prepare (fs, 12000.0f);
+    EXPECT_FALSE (engine.getFrequencySmoother().isSmoothing());
+
+    DeEsserEngine::Settings settings;
+    settings.frequencyHz = 5000.0f;
+    Records records (2);
+
+    auto run = [&] (int numChannels, int numSamples)
+    {
+        TestBuffer buffer (numChannels, numSamples);
+        fillSibilantVoice (buffer, fs, 3);
+        engine.process (buffer.channels(), numChannels, numSamples, settings, records.data(), records.size());
+    };
+
+    // 2205 steps; two stereo blocks of 512 frames use 2048 of them.
+    run (2, 512);
+    run (2, 512);
+    const auto step = (5000.0f - 12000.0f) / 2205.0f;
+    EXPECT_NEAR (engine.getFrequencySmoother().getCurrentValue(), 12000.0f + 2048.0f * step, 1.0f);
+
+    // 157 remain: channel 0 of the third block arrives at its 157th sample.
+    run (1, 156);
+    EXPECT_TRUE (engine.getFrequencySmoother().isSmoothing());
+    run (1, 1);
+    EXPECT_FALSE (engine.getFrequencySmoother().isSmoothing());
+    EXPECT_EQ (engine.getFrequencySmoother().getCurrentValue(), 5000.0f);
+
+    // An empty block reads the target but takes no step.
+    settings.frequencyHz = 9000.0f;
+    run (2, 0);
+    EXPECT_EQ (engine.getFrequencySmoother().getCurrentValue(), 5000.0f);
+}
+
+TEST (Engine, SignalFlagFollowsChannelZeroRms)
+{
+    const float loud[] = { 0.5f, -0.5f, 0.5f, -0.5f };
+    const float quiet[] = { 0.001f, -0.001f, 0.001f, -0.001f };
+    EXPECT_TRUE (DeEsserEngine::hasSignal (loud, 4));
+    EXPECT_FALSE (DeEsserEngine::hasSignal (quiet, 4)); // RMS exactly 0.001 is not above it
+    EXPECT_FALSE (DeEsserEngine::hasSignal (loud, 0));
+}
+
+TEST (Engine, NonFiniteInputDoesNotSilenceTheChannel)
+{
+    constexpr double fs = 48000.0;
+    DeEsserEngine::Settings settings;
+
+    for (const float bad : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(), 3.0e38f })
+    {
+        DeEsserEngine engine;
+        engine.prepare (fs, settings.frequencyHz);
+        Records records (2);
+
+        TestBuffer poisoned (2, 512);
+        fillSibilantVoice (poisoned, fs, 5);
+        poisoned.data[0][100] = bad;
+        engine.process (poisoned.channels(), 2, 512, settings, records.data(), records.size());
+
+        for (auto x : poisoned.data[0])
+            ASSERT_TRUE (std::isfinite (x)) << bad;
+        EXPECT_TRUE (std::isfinite (records.states[0].envelope));
+        EXPECT_TRUE (std::isfinite (records.states[0].gainDb.load()));
+
+        // The next block sounds as it would from a freshly reset channel.
+        DeEsserEngine fresh;
+        fresh.prepare (fs, settings.frequencyHz);
+        Records freshRecords (2);
+
+        TestBuffer next (2, 512), expected (2, 512);
+        fillSibilantVoice (next, fs, 6);
+        fillSibilantVoice (expected, fs, 6);
+        engine.process (next.channels(), 2, 512, settings, records.data(), records.size());
+        fresh.process (expected.channels(), 2, 512, settings, freshRecords.data(), freshRecords.size());
+        EXPECT_EQ (next.data[0], expected.data[0]) << bad;
+        EXPECT_NE (next.data[0], std::vector<float> (512, 0.0f));
+    }
+}
+
+TEST (Engine, ChannelsWithoutARecordPassUnchanged)
+{
+    DeEsserEngine engine;
+    engine.prepare (48000.0, 12000.0f);
+    Records records (2);
+
+    TestBuffer buffer (3, 256);
+    fillSibilantVoice (buffer, 48000.0, 9);
+    const auto untouched = buffer.data[2];
+
+    engine.process (buffer.channels(), 3, 256, {}, records.data(), records.size());
+    EXPECT_EQ (buffer.data[2], untouched);
+
+    TestBuffer none (2, 64);
+    fillSibilantVoice (none, 48000.0, 9);
+    const auto before = none.data;
+    engine.process (none.channels(), 2, 64, {}, nullptr, 0);
+    EXPECT_EQ (none.data, before);
+}

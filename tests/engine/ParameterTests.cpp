@@ -1,0 +1,118 @@
+#include "ParameterTable.h"
+#include "TAMSELAudioProcessor.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+    juce::RangedAudioParameter& parameter (TAMSELAudioProcessor& p, const char* id)
+    {
+        return *p.valueTreeState.getParameter (id);
+    }
+}
+
+TEST (Parameters, HostOrderNamesAndDefaults)
+{
+    TAMSELAudioProcessor p;
+    const auto& params = p.getParameters();
+    ASSERT_EQ (params.size(), 7);
+
+    struct Expected { const char* id; const char* name; const char* defaultText; };
+    const Expected expected[] = {
+        { "threshold", "Threshold", "-38.0 dB" },
+        { "frequency", "Frequency", "12000 Hz" },
+        { "attack", "Attack", "1.0 ms" },
+        { "release", "Release", "50 ms" },
+        { "ratio", "Ratio", "8.0:1" },
+        { "bypass", "Bypass", "Off" },
+        { "filterMode", "Filter Mode", "Bandpass" },
+    };
+
+    for (int i = 0; i < 7; ++i)
+    {
+        auto* param = dynamic_cast<juce::RangedAudioParameter*> (params[i]);
+        ASSERT_NE (param, nullptr);
+        EXPECT_EQ (param->getParameterID(), expected[i].id);
+        EXPECT_EQ (param->getName (100), expected[i].name);
+        EXPECT_EQ (param->getCurrentValueAsText(), expected[i].defaultText) << expected[i].id;
+        EXPECT_TRUE (param->isAutomatable());
+        EXPECT_FALSE (param->isMetaParameter());
+        EXPECT_EQ (param->getLabel(), juce::String());
+        EXPECT_EQ (param->getCategory(), juce::AudioProcessorParameter::genericParameter);
+    }
+}
+
+TEST (Parameters, SkewedMappingMatchesTheRanges)
+{
+    TAMSELAudioProcessor p;
+    struct Case { const char* id; float atHalf; float defaultPosition; };
+    const Case cases[] = {
+        { ParameterIds::threshold, -45.0f, 0.6f },
+        { ParameterIds::frequency, 2890.0f, 0.849f },
+        { ParameterIds::attack, 10.0f, 0.243f },
+        { ParameterIds::release, 100.0f, 0.405f },
+        { ParameterIds::ratio, 25.5f, 0.143f },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto& param = parameter (p, c.id);
+        EXPECT_FLOAT_EQ (param.convertFrom0to1 (0.5f), c.atHalf) << c.id;
+        EXPECT_NEAR (param.getDefaultValue(), c.defaultPosition, 1.0e-3f) << c.id;
+    }
+}
+
+TEST (Parameters, ValueTexts)
+{
+    TAMSELAudioProcessor p;
+    struct Case { const char* id; float value; const char* text; };
+    const Case cases[] = {
+        { ParameterIds::frequency, 20000.0f, "20000 Hz" },
+        { ParameterIds::frequency, 1000.0f, "1000 Hz" },
+        { ParameterIds::attack, 0.1f, "0.1 ms" },
+        { ParameterIds::ratio, 50.0f, "50.0:1" },
+        { ParameterIds::threshold, -10.0f, "-10.0 dB" },
+        { ParameterIds::release, 384.0f, "384 ms" },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto& param = parameter (p, c.id);
+        EXPECT_EQ (param.getText (param.convertTo0to1 (c.value), 100), c.text);
+    }
+
+    // The host's length limit never shortens the text.
+    auto& frequency = parameter (p, ParameterIds::frequency);
+    EXPECT_EQ (frequency.getText (frequency.getValue(), 4), "12000 Hz");
+
+    auto& mode = parameter (p, ParameterIds::filterMode);
+    EXPECT_EQ (mode.getText (0.0f, 100), "Bandpass");
+    EXPECT_EQ (mode.getText (1.0f, 100), "Highpass");
+}
+
+TEST (Parameters, TypedTextReadsTheLeadingNumber)
+{
+    TAMSELAudioProcessor p;
+    struct Case { const char* id; const char* text; float value; };
+    const Case cases[] = {
+        { ParameterIds::frequency, "12000 Hz", 12000.0f },
+        { ParameterIds::threshold, "-38.0 dB", -38.0f },
+        { ParameterIds::ratio, "8.0:1", 8.0f },
+        { ParameterIds::frequency, "loud", 1000.0f }, // 0, held to the range
+        { ParameterIds::release, "5000", 1000.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto& param = parameter (p, c.id);
+        EXPECT_FLOAT_EQ (param.convertFrom0to1 (param.getValueForText (c.text)), c.value) << c.text;
+    }
+}
+
+TEST (Parameters, TableLookup)
+{
+    ASSERT_NE (findFloatParameterSpec ("ratio"), nullptr);
+    EXPECT_EQ (findFloatParameterSpec ("ratio")->maximum, 50.0f);
+    EXPECT_EQ (findFloatParameterSpec ("bypass"), nullptr);
+    EXPECT_EQ (findFloatParameterSpec ("nonsense"), nullptr);
+}

@@ -1,0 +1,294 @@
+#include "ParameterTable.h"
+#include "TAMSELAudioProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace
+{
+    using Set = juce::AudioChannelSet;
+
+    juce::RangedAudioParameter& parameter (TAMSELAudioProcessor& p, const char* id)
+    {
+        return *p.valueTreeState.getParameter (id);
+    }
+
+    void setValue (TAMSELAudioProcessor& p, const char* id, float value)
+    {
+        auto& param = parameter (p, id);
+        param.setValueNotifyingHost (param.convertTo0to1 (value));
+    }
+
+    std::vector<float> allValues (TAMSELAudioProcessor& p)
+    {
+        std::vector<float> values;
+        for (auto* param : p.getParameters())
+            values.push_back (param->getValue());
+        return values;
+    }
+
+    juce::MemoryBlock stateOf (TAMSELAudioProcessor& p)
+    {
+        juce::MemoryBlock block;
+        p.getStateInformation (block);
+        return block;
+    }
+
+    juce::AudioBuffer<float> sibilantBlock (int numChannels, int numSamples)
+    {
+        juce::AudioBuffer<float> buffer (numChannels, numSamples);
+        juce::Random random (3);
+        for (int ch = 0; ch < numChannels; ++ch)
+            for (int i = 0; i < numSamples; ++i)
+                buffer.setSample (ch, i, 0.5f * (random.nextFloat() * 2.0f - 1.0f));
+        return buffer;
+    }
+
+    // XML state with a chosen root tag, in the host's binary form.
+    juce::MemoryBlock stateWithTag (const juce::String& tag, float threshold)
+    {
+        juce::XmlElement xml (tag);
+        auto* param = xml.createNewChildElement ("PARAM");
+        param->setAttribute ("id", ParameterIds::threshold);
+        param->setAttribute ("value", threshold);
+        juce::MemoryBlock block;
+        juce::AudioProcessor::copyXmlToBinary (xml, block);
+        return block;
+    }
+}
+
+TEST (Processor, AcceptsOnlyMatchingMonoOrStereo)
+{
+    TAMSELAudioProcessor p;
+    struct Case { Set in, out; bool accepted; };
+    const Case cases[] = {
+        { Set::mono(), Set::mono(), true },
+        { Set::stereo(), Set::stereo(), true },
+        { Set::mono(), Set::stereo(), false },
+        { Set::stereo(), Set::mono(), false },
+        { Set::create5point1(), Set::create5point1(), false },
+        { Set::disabled(), Set::disabled(), false },
+    };
+
+    for (const auto& c : cases)
+    {
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses.add (c.in);
+        layout.outputBuses.add (c.out);
+        EXPECT_EQ (p.checkBusesLayoutSupported (layout), c.accepted) << c.in.getDescription() << " -> " << c.out.getDescription();
+    }
+}
+
+TEST (Processor, AnswersTheHost)
+{
+    TAMSELAudioProcessor p;
+    EXPECT_EQ (p.getName(), "TAMSEL");
+    EXPECT_EQ (p.getTailLengthSeconds(), 0.0);
+    EXPECT_FALSE (p.acceptsMidi() || p.producesMidi() || p.isMidiEffect());
+    EXPECT_FALSE (p.supportsDoublePrecisionProcessing());
+    EXPECT_TRUE (p.hasEditor());
+    EXPECT_EQ (p.getBypassParameter(), nullptr);
+    EXPECT_EQ (p.getTotalNumInputChannels(), 2);
+    EXPECT_EQ (p.getBus (true, 0)->getName(), "Input");
+    EXPECT_EQ (p.getBus (false, 0)->getName(), "Output");
+
+    EXPECT_EQ (p.getNumPrograms(), 1);
+    const auto before = allValues (p);
+    for (int index : { 0, 1, -1, 99 })
+    {
+        EXPECT_EQ (p.getProgramName (index), juce::String());
+        p.setCurrentProgram (index);
+        p.changeProgramName (index, "x");
+        EXPECT_EQ (p.getCurrentProgram(), 0);
+    }
+    EXPECT_EQ (allValues (p), before);
+}
+
+TEST (Processor, PrepareSizesAndResetsRecords)
+{
+    TAMSELAudioProcessor p;
+    EXPECT_TRUE (p.channelStates.isEmpty());
+
+    p.setBusesLayout ({ { Set::mono() }, { Set::mono() } });
+    p.prepareToPlay (48000.0, 512);
+    ASSERT_EQ (p.channelStates.size(), 2);
+
+    // 2400 steps at 48 kHz, starting on the current frequency with no ramp.
+    setValue (p, ParameterIds::frequency, 7000.0f);
+    p.prepareToPlay (48000.0, 512);
+    const auto& smoother = p.getEngine().getFrequencySmoother();
+    EXPECT_FALSE (smoother.isSmoothing());
+    EXPECT_EQ (smoother.getCurrentValue(), 7000.0f);
+
+    auto buffer = sibilantBlock (1, 512);
+    setValue (p, ParameterIds::frequency, 8000.0f);
+    juce::MidiBuffer midi;
+    p.processBlock (buffer, midi);
+    EXPECT_NEAR (smoother.getCurrentValue(), 7000.0f + 512.0f * 1000.0f / 2400.0f, 0.5f);
+
+    // A second prepare keeps the records in place, reset.
+    auto* first = p.channelStates[0];
+    EXPECT_NE (first->envelope, 0.0f);
+    p.prepareToPlay (96000.0, 512);
+    EXPECT_EQ (p.channelStates[0], first);
+    EXPECT_EQ (first->envelope, 0.0f);
+    EXPECT_EQ (first->gain.load(), 1.0f);
+
+    p.setBusesLayout ({ { Set::stereo() }, { Set::stereo() } });
+    p.prepareToPlay (44100.0, 512);
+    EXPECT_EQ (p.channelStates.size(), 2);
+}
+
+TEST (Processor, ReleaseResetsAndProcessingGoesOn)
+{
+    TAMSELAudioProcessor p;
+    p.prepareToPlay (48000.0, 256);
+    juce::MidiBuffer midi;
+    auto loud = sibilantBlock (2, 256);
+    p.processBlock (loud, midi);
+    EXPECT_TRUE (p.signalPresent.load());
+
+    p.releaseResources();
+    for (auto* state : p.channelStates)
+        EXPECT_EQ (state->envelope, 0.0f);
+
+    auto again = sibilantBlock (2, 256);
+    p.processBlock (again, midi);
+    for (int i = 0; i < again.getNumSamples(); ++i)
+        ASSERT_TRUE (std::isfinite (again.getSample (0, i)));
+    EXPECT_TRUE (p.signalPresent.load());
+}
+
+TEST (Processor, BypassFreezesEverythingButGainDb)
+{
+    TAMSELAudioProcessor p;
+    setValue (p, ParameterIds::threshold, -80.0f);
+    p.prepareToPlay (48000.0, 512);
+    juce::MidiBuffer midi;
+
+    auto loud = sibilantBlock (2, 512);
+    p.processBlock (loud, midi);
+    ASSERT_LT (p.getMeterGainDb(), 0.0f);
+    const auto envelope = p.channelStates[0]->envelope;
+
+    setValue (p, ParameterIds::bypass, 1.0f);
+    setValue (p, ParameterIds::frequency, 3000.0f);
+    juce::AudioBuffer<float> silence (2, 512);
+    silence.clear();
+    auto untouched = sibilantBlock (2, 512);
+    const auto original = untouched;
+    p.processBlock (untouched, midi);
+
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < 512; ++i)
+            ASSERT_EQ (untouched.getSample (ch, i), original.getSample (ch, i));
+
+    EXPECT_EQ (p.channelStates[0]->gainDb.load(), 0.0f);
+    EXPECT_EQ (p.channelStates[1]->gainDb.load(), 0.0f);
+    EXPECT_EQ (p.getMeterGainDb(), 0.0f);
+    EXPECT_EQ (p.channelStates[0]->envelope, envelope);
+    EXPECT_TRUE (p.signalPresent.load());
+    EXPECT_FALSE (p.getEngine().getFrequencySmoother().isSmoothing());
+
+    // A silent block while bypassed does not clear the flag either.
+    p.processBlock (silence, midi);
+    EXPECT_TRUE (p.signalPresent.load());
+}
+
+TEST (Processor, EmptyBlockClearsTheSignalFlag)
+{
+    TAMSELAudioProcessor p;
+    p.prepareToPlay (48000.0, 512);
+    juce::MidiBuffer midi;
+    auto loud = sibilantBlock (2, 512);
+    p.processBlock (loud, midi);
+    ASSERT_TRUE (p.signalPresent.load());
+
+    juce::AudioBuffer<float> empty (2, 0);
+    p.processBlock (empty, midi);
+    EXPECT_FALSE (p.signalPresent.load());
+}
+
+TEST (Processor, ExtraOutputChannelsAreCleared)
+{
+    TAMSELAudioProcessor p;
+    p.setBusesLayout ({ { Set::mono() }, { Set::mono() } });
+    p.prepareToPlay (48000.0, 64);
+
+    // A host handing more channels than the layout has: the extra ones are
+    // neither processed nor read past the records.
+    auto buffer = sibilantBlock (3, 64);
+    const auto extra = buffer;
+    juce::MidiBuffer midi;
+    p.processBlock (buffer, midi);
+    for (int i = 0; i < 64; ++i)
+        ASSERT_EQ (buffer.getSample (2, i), extra.getSample (2, i));
+}
+
+TEST (State, RoundTripRestoresEveryParameter)
+{
+    TAMSELAudioProcessor source;
+    setValue (source, ParameterIds::threshold, -61.3f);
+    setValue (source, ParameterIds::frequency, 4560.0f);
+    setValue (source, ParameterIds::attack, 12.5f);
+    setValue (source, ParameterIds::release, 321.0f);
+    setValue (source, ParameterIds::ratio, 17.2f);
+    setValue (source, ParameterIds::bypass, 1.0f);
+    setValue (source, ParameterIds::filterMode, 1.0f);
+
+    const auto state = stateOf (source);
+    ASSERT_GT (state.getSize(), 8u);
+    EXPECT_EQ (juce::String ((const char*) state.getData(), 4), "VC2!");
+
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getTagName(), "TAMSELParameters");
+    EXPECT_EQ (xml->getNumChildElements(), 7);
+
+    TAMSELAudioProcessor restored;
+    restored.setStateInformation (state.getData(), (int) state.getSize());
+    EXPECT_EQ (allValues (restored), allValues (source));
+}
+
+TEST (State, RejectedBlobsChangeNothing)
+{
+    TAMSELAudioProcessor p;
+    setValue (p, ParameterIds::threshold, -50.0f);
+    const auto before = allValues (p);
+
+    auto valid = stateOf (p);
+    std::vector<juce::MemoryBlock> blobs;
+    blobs.push_back (stateWithTag ("OtherPlugin", -20.0f));
+    blobs.emplace_back (valid.getData(), 8);                   // header only
+    blobs.emplace_back ("VC2!\0\0\0\0<TAMSELParameters/>", 27); // count of zero
+    blobs.emplace_back ("VC2!\xff\xff\xff\xff<TAMSELParameters/>", 27); // negative count
+    blobs.emplace_back ("XC2!\x14\0\0\0<TAMSELParameters/>", 27);
+    blobs.emplace_back ("VC2!\x0a\0\0\0not xml at all", 22);
+
+    std::mt19937 rng (11);
+    for (int n = 0; n < 50; ++n)
+    {
+        juce::MemoryBlock random ((size_t) (rng() % 200));
+        for (size_t i = 0; i < random.getSize(); ++i)
+            random[i] = (char) rng();
+        blobs.push_back (random);
+    }
+
+    for (auto& blob : blobs)
+    {
+        p.setStateInformation (blob.getData(), (int) blob.getSize());
+        ASSERT_EQ (allValues (p), before);
+    }
+
+    p.setStateInformation (nullptr, 0);
+    EXPECT_EQ (allValues (p), before);
+}
+
+TEST (State, RootTagIsMatchedWithoutRegardToCase)
+{
+    TAMSELAudioProcessor p;
+    const auto state = stateWithTag ("tamselparameters", -20.0f);
+    p.setStateInformation (state.getData(), (int) state.getSize());
+    EXPECT_FLOAT_EQ (p.valueTreeState.getRawParameterValue (ParameterIds::threshold)->load(), -20.0f);
+}
