@@ -1,0 +1,398 @@
+#include "FaceArtwork.h"
+
+namespace
+{
+    using juce::Colour;
+    using juce::ColourGradient;
+    using juce::Path;
+    using Point = juce::Point<float>;
+    using Rect = juce::Rectangle<float>;
+
+    // The face in editor pixels (400 x 400). The editor's controls, hit areas
+    // and the glow overlay's placement of the mask at (37, 37) depend on
+    // these, so they move only together with the editor.
+    constexpr float editorSize = 400.0f;
+    const Rect plateArea { 37.0f, 37.0f, 326.0f, 326.0f };
+    constexpr float plateCorner = 84.0f;
+    const Point logoCentre { 200.0f, 63.5f };
+    const Point knobCentre { 200.0f, 204.0f };
+    constexpr float knobRadius = 40.0f;
+    const Rect thresholdSlot { 115.0f, 152.0f, 8.0f, 146.0f };
+    constexpr float thresholdSlotCorner = 4.0f;
+    const Rect meterSlot { 277.0f, 150.0f, 10.0f, 150.0f };
+    constexpr float meterSlotCorner = 5.0f;
+    const Rect presetRecess { 161.0f, 277.0f, 28.0f, 20.0f };
+    const Rect filterRecess { 213.5f, 277.0f, 28.0f, 20.0f };
+    constexpr float recessCorner = 7.0f;
+
+    // The knob's travel as the editor turns the indicator: 1 to 261 degrees
+    // clockwise from the image's own 135 degrees.
+    constexpr float knobStartDegrees = 136.0f;
+    constexpr float knobTravelDegrees = 260.0f;
+
+    // The handle's ball centre travels between these editor heights (the
+    // editor's fader travel 298 to 173, shifted by the ball's offset in the
+    // half-size handle image).
+    constexpr float faderBallBottomY = 289.0f;
+    constexpr float faderBallTopY = 164.0f;
+
+    struct Caption
+    {
+        const char* text;
+        Rect area;
+    };
+
+    const Caption captions[] = {
+        { "threshold",    { 89.0f, 306.0f, 60.0f, 13.0f } },
+        { "frequency hz", { 160.0f, 252.0f, 80.0f, 13.0f } },
+        { "attenuation",  { 252.0f, 306.0f, 60.0f, 13.0f } },
+    };
+
+    namespace Palette
+    {
+        const Colour backdropTop { 0xffeae2d5 };
+        const Colour backdropBottom { 0xffdcd1c1 };
+        const Colour plateLight { 0xfff9f6f1 };
+        const Colour plateShade { 0xffebe3d7 };
+        const Colour shadow { 0xff3b2a1a };
+        const Colour highlight { 0xffffffff };
+        const Colour ink { 0xff47372a };
+        const Colour inkSoft { 0xff8c7a68 };
+        const Colour wellTop { 0xff4a3c31 };
+        const Colour wellBottom { 0xff6b5949 };
+        const Colour capLight { 0xfffffdf9 };
+        const Colour capShade { 0xffe0d4c4 };
+        const Colour dishTop { 0xffece3d7 };
+        const Colour dishBottom { 0xfffbf8f3 };
+        const Colour indicator { 57, 41, 22 };
+        const Colour ballCore { 231, 222, 210 };
+        const Colour ballEdge { 204, 190, 172 };
+        const Colour ballShadow { 202, 172, 132 };
+        const Colour maskBody { 60, 58, 56 };
+        const Colour maskFeature { 182, 170, 155 };
+    }
+
+    juce::Font faceFont (float height, int style, float kerning)
+    {
+        juce::Font font ("DejaVu Sans", height, style);
+        font.setExtraKerningFactor (kerning);
+        return font;
+    }
+
+    Path roundedRect (Rect r, float corner)
+    {
+        Path p;
+        p.addRoundedRectangle (r, corner);
+        return p;
+    }
+
+    Path circle (Point centre, float radius)
+    {
+        Path p;
+        p.addEllipse (centre.x - radius, centre.y - radius, radius * 2.0f, radius * 2.0f);
+        return p;
+    }
+
+    Path transformed (Path p, const juce::AffineTransform& t)
+    {
+        p.applyTransform (t);
+        return p;
+    }
+
+    Point onCircle (Point centre, float radius, float degrees)
+    {
+        const auto a = juce::degreesToRadians (degrees);
+        return { centre.x + radius * std::cos (a), centre.y + radius * std::sin (a) };
+    }
+
+    // Draws shapes given in editor pixels onto an image of any scale, so
+    // that blurs and strokes are computed at the image's own resolution.
+    struct Canvas
+    {
+        juce::Graphics& g;
+        juce::AffineTransform toPixels;
+        float scale;
+
+        void fill (const Path& p, const juce::FillType& f) const
+        {
+            g.setFillType (f.transformed (toPixels));
+            g.fillPath (p, toPixels);
+        }
+
+        void stroke (const Path& p, float width, const juce::FillType& f) const
+        {
+            g.setFillType (f.transformed (toPixels));
+            g.strokePath (p, juce::PathStrokeType (width, juce::PathStrokeType::curved, juce::PathStrokeType::rounded), toPixels);
+        }
+
+        void shadow (const Path& p, Colour c, float radius, Point offset) const
+        {
+            juce::DropShadow (c, juce::jmax (1, juce::roundToInt (radius * scale)), (offset * scale).roundToInt())
+                .drawForPath (g, transformed (p, toPixels));
+        }
+
+        // The rim of a recess shades its floor on the side the light comes from.
+        void innerShadow (const Path& p, Colour c, float radius, Point offset) const
+        {
+            juce::Graphics::ScopedSaveState state (g);
+            g.reduceClipRegion (p, toPixels);
+            Path surround;
+            surround.addRectangle (p.getBounds().expanded (radius * 3.0f + 4.0f));
+            surround.addPath (p);
+            surround.setUsingNonZeroWinding (false);
+            shadow (surround, c, radius, offset);
+        }
+
+        void text (const juce::String& s, const juce::Font& font, Rect area, juce::Justification j, Colour c) const
+        {
+            juce::Graphics::ScopedSaveState state (g);
+            g.addTransform (toPixels);
+            g.setColour (c);
+            g.setFont (font);
+            g.drawText (s, area, j, false);
+        }
+
+        // Text pressed into the plate: a light lip under each stroke.
+        void engravedText (const juce::String& s, const juce::Font& font, Rect area, juce::Justification j, Colour c) const
+        {
+            text (s, font, area.translated (0.0f, 0.6f), j, Palette::highlight.withAlpha (0.85f));
+            text (s, font, area, j, c);
+        }
+    };
+
+    juce::Image blankImage (int size)
+    {
+        return juce::Image (juce::Image::ARGB, size, size, true, juce::SoftwareImageType());
+    }
+
+    ColourGradient diagonal (Colour from, Colour to, Rect r)
+    {
+        return ColourGradient (from, r.getTopLeft(), to, r.getBottomRight(), false);
+    }
+
+    void drawBackdrop (const Canvas& c)
+    {
+        Path whole;
+        whole.addRectangle (0.0f, 0.0f, editorSize, editorSize);
+        c.fill (whole, ColourGradient (Palette::backdropTop, 0.0f, 0.0f, Palette::backdropBottom, 0.0f, editorSize, false));
+    }
+
+    void drawPlate (const Canvas& c)
+    {
+        const auto plate = roundedRect (plateArea, plateCorner);
+        c.shadow (plate, Palette::shadow.withAlpha (0.20f), 24.0f, { 5.0f, 10.0f });
+        c.shadow (plate, Palette::shadow.withAlpha (0.16f), 4.0f, { 1.0f, 2.0f });
+        c.fill (plate, diagonal (Palette::plateLight, Palette::plateShade, plateArea));
+
+        // A broad sheen from the upper left keeps the large surface from looking flat.
+        c.fill (plate, ColourGradient (Palette::highlight.withAlpha (0.45f), 120.0f, 100.0f,
+                                       Palette::highlight.withAlpha (0.0f), 360.0f, 100.0f, true));
+
+        ColourGradient bevel (Palette::highlight, plateArea.getTopLeft(),
+                              Palette::shadow.withAlpha (0.22f), plateArea.getBottomRight(), false);
+        bevel.addColour (0.5, Palette::highlight.withAlpha (0.2f));
+        c.stroke (roundedRect (plateArea.reduced (0.7f), plateCorner - 0.7f), 1.4f, bevel);
+    }
+
+    void drawLogo (const Canvas& c)
+    {
+        Path ring = circle (logoCentre, 13.0f);
+
+        // A burst of sibilance settling into a calm line: the maker's mark.
+        Path wave;
+        constexpr int steps = 48;
+        for (int i = 0; i <= steps; ++i)
+        {
+            const auto t = (float) i / (float) steps;
+            const auto x = logoCentre.x - 8.5f + 17.0f * t;
+            const auto y = logoCentre.y - 5.5f * std::sin (t * juce::MathConstants<float>::twoPi * 2.0f) * (1.0f - t);
+            if (i == 0)
+                wave.startNewSubPath (x, y);
+            else
+                wave.lineTo (x, y);
+        }
+
+        for (const auto& [offset, colour] : { std::pair { 0.6f, Palette::highlight.withAlpha (0.85f) },
+                                              std::pair { 0.0f, Palette::ink } })
+        {
+            const auto shift = juce::AffineTransform::translation (0.0f, offset);
+            c.stroke (transformed (ring, shift), 2.2f, colour);
+            c.stroke (transformed (wave, shift), 1.7f, colour);
+        }
+
+        c.engravedText ("ORVANE AUDIO", faceFont (8.5f, juce::Font::bold, 0.24f),
+                        { 66.0f, logoCentre.y - 7.0f, 108.0f, 14.0f }, juce::Justification::centredRight, Palette::inkSoft);
+        c.engravedText ("TAMSEL", faceFont (17.0f, juce::Font::bold, 0.2f),
+                        { 228.0f, logoCentre.y - 11.0f, 110.0f, 22.0f }, juce::Justification::centredLeft, Palette::ink);
+    }
+
+    // A channel sunk into the plate: dark floor, shaded top-left rim, light lip.
+    void drawWell (const Canvas& c, Rect r, float corner)
+    {
+        const auto well = roundedRect (r, corner);
+        c.fill (transformed (well, juce::AffineTransform::translation (0.5f, 0.9f)),
+                juce::FillType (Palette::highlight.withAlpha (0.9f)));
+        c.fill (transformed (well, juce::AffineTransform::translation (-0.4f, -0.6f)),
+                juce::FillType (Palette::shadow.withAlpha (0.18f)));
+        c.fill (well, ColourGradient (Palette::wellTop, r.getTopLeft(), Palette::wellBottom, r.getBottomLeft(), false));
+        c.innerShadow (well, juce::Colours::black.withAlpha (0.55f), 3.0f, { 1.0f, 1.6f });
+    }
+
+    void drawKnob (const Canvas& c)
+    {
+        // A shallow seat around the cap.
+        const auto seat = circle (knobCentre, knobRadius + 3.5f);
+        const Rect seatBox = seat.getBounds();
+        c.fill (seat, diagonal (Palette::shadow.withAlpha (0.10f), Palette::highlight.withAlpha (0.7f), seatBox));
+
+        const auto cap = circle (knobCentre, knobRadius);
+        const Rect capBox = cap.getBounds();
+        c.shadow (cap, Palette::shadow.withAlpha (0.32f), 8.0f, { 2.5f, 4.5f });
+        c.shadow (cap, Palette::shadow.withAlpha (0.22f), 2.0f, { 0.6f, 1.2f });
+        c.fill (cap, diagonal (Palette::capLight, Palette::capShade, capBox.reduced (6.0f)));
+
+        ColourGradient rim (Palette::highlight, capBox.getTopLeft(), Palette::shadow.withAlpha (0.25f), capBox.getBottomRight(), false);
+        rim.addColour (0.5, Palette::highlight.withAlpha (0.15f));
+        c.stroke (circle (knobCentre, knobRadius - 0.6f), 1.2f, rim);
+
+        // The top is a faint dish, lit on the far side.
+        const auto dish = circle (knobCentre, knobRadius - 7.0f);
+        const Rect dishBox = dish.getBounds();
+        c.fill (dish, diagonal (Palette::dishTop, Palette::dishBottom, dishBox));
+        c.stroke (dish, 0.8f, diagonal (Palette::shadow.withAlpha (0.14f), Palette::highlight.withAlpha (0.9f), dishBox));
+
+        constexpr int ticks = 11;
+        for (int i = 0; i < ticks; ++i)
+        {
+            const auto degrees = knobStartDegrees + knobTravelDegrees * (float) i / (float) (ticks - 1);
+            const auto major = (i == 0 || i == ticks - 1);
+            const auto dot = circle (onCircle (knobCentre, knobRadius + 9.0f, degrees), major ? 1.5f : 1.0f);
+            c.fill (transformed (dot, juce::AffineTransform::translation (0.0f, 0.5f)), Palette::highlight.withAlpha (0.9f));
+            c.fill (dot, Palette::inkSoft.withAlpha (major ? 1.0f : 0.75f));
+        }
+    }
+
+    void drawFaderScale (const Canvas& c)
+    {
+        constexpr int ticks = 8;
+        for (int i = 0; i < ticks; ++i)
+        {
+            const auto y = faderBallBottomY + (faderBallTopY - faderBallBottomY) * (float) i / (float) (ticks - 1);
+            const auto major = (i == 0 || i == ticks - 1);
+            Path tick;
+            tick.startNewSubPath (major ? 101.0f : 104.0f, y);
+            tick.lineTo (109.0f, y);
+            c.stroke (transformed (tick, juce::AffineTransform::translation (0.0f, 0.6f)), 1.0f, Palette::highlight.withAlpha (0.9f));
+            c.stroke (tick, 1.0f, Palette::inkSoft.withAlpha (major ? 1.0f : 0.7f));
+        }
+    }
+
+    void drawCaptions (const Canvas& c, bool engraved, Colour colour)
+    {
+        const auto font = faceFont (9.5f, juce::Font::plain, 0.06f);
+        for (const auto& caption : captions)
+        {
+            if (engraved)
+                c.engravedText (caption.text, font, caption.area, juce::Justification::centred, colour);
+            else
+                c.text (caption.text, font, caption.area, juce::Justification::centred, colour);
+        }
+    }
+}
+
+namespace FaceArtwork
+{
+    juce::Image renderBackground()
+    {
+        constexpr int size = 826;
+        auto image = blankImage (size);
+        juce::Graphics g (image);
+        const auto scale = (float) size / editorSize;
+        const Canvas c { g, juce::AffineTransform::scale (scale), scale };
+
+        drawBackdrop (c);
+        drawPlate (c);
+        drawLogo (c);
+        drawKnob (c);
+        drawFaderScale (c);
+        drawWell (c, thresholdSlot, thresholdSlotCorner);
+        drawWell (c, meterSlot, meterSlotCorner);
+        drawWell (c, presetRecess, recessCorner);
+        drawWell (c, filterRecess, recessCorner);
+        drawCaptions (c, true, Palette::inkSoft);
+        return image;
+    }
+
+    juce::Image renderKnobIndicator()
+    {
+        constexpr int size = 234;
+        constexpr float innerRadius = 37.5f;
+        constexpr float outerRadius = 75.0f;
+        constexpr float width = 6.0f;
+        auto image = blankImage (size);
+        juce::Graphics g (image);
+
+        // Round caps reach half the width past each end point.
+        const Point centre { size * 0.5f, size * 0.5f };
+        Path line;
+        line.startNewSubPath (onCircle (centre, innerRadius + width * 0.5f, 135.0f));
+        line.lineTo (onCircle (centre, outerRadius - width * 0.5f, 135.0f));
+        g.setColour (Palette::indicator.withAlpha (158.0f / 255.0f));
+        g.strokePath (line, juce::PathStrokeType (width, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+        return image;
+    }
+
+    juce::Image renderThresholdHandle()
+    {
+        constexpr int size = 127;
+        const Point centre { 44.0f, 46.0f };
+        constexpr float radius = 27.5f;
+        auto image = blankImage (size);
+        juce::Graphics g (image);
+        const Canvas c { g, {}, 1.0f };
+
+        const auto ball = circle (centre, radius);
+        c.fill (circle (centre + Point { 9.0f, 11.0f }, 40.0f),
+                ColourGradient (Palette::ballShadow.withAlpha (0.42f), centre + Point { 9.0f, 11.0f },
+                                Palette::ballShadow.withAlpha (0.0f), centre + Point { 49.0f, 11.0f }, true));
+        c.shadow (ball, Palette::shadow.withAlpha (0.30f), 6.0f, { 3.0f, 5.0f });
+
+        ColourGradient body (Palette::highlight, centre + Point { -12.0f, -13.0f },
+                             Palette::ballEdge, centre + Point { 22.0f, 22.0f }, true);
+        body.addColour (0.35, Palette::ballCore.brighter (0.05f));
+        body.addColour (0.75, Palette::ballCore);
+        c.fill (ball, body);
+
+        // Light bounced back from the plate onto the lower-right of the ball.
+        c.fill (ball, ColourGradient (Palette::highlight.withAlpha (0.0f), centre + Point { 4.0f, 4.0f },
+                                      Palette::highlight.withAlpha (0.35f), centre + Point { 20.0f, 20.0f }, false));
+
+        const auto gloss = centre + Point { -9.0f, -12.0f };
+        Path specular;
+        specular.addEllipse (gloss.x - 11.0f, gloss.y - 7.0f, 22.0f, 14.0f);
+        c.fill (specular, ColourGradient (Palette::highlight.withAlpha (0.9f), gloss,
+                                          Palette::highlight.withAlpha (0.0f), gloss + Point { 11.0f, 0.0f }, true));
+
+        c.stroke (circle (centre, radius - 0.5f), 1.0f,
+                  diagonal (Palette::highlight.withAlpha (0.8f), Palette::shadow.withAlpha (0.35f), ball.getBounds()));
+        return image;
+    }
+
+    juce::Image renderGlowMask()
+    {
+        constexpr int size = 326;
+        auto image = blankImage (size);
+        juce::Graphics g (image);
+        const Canvas c { g, juce::AffineTransform::translation (-plateArea.getX(), -plateArea.getY()), 1.0f };
+
+        c.fill (roundedRect (plateArea, plateCorner), Palette::maskBody.withAlpha (61.0f / 255.0f));
+        for (const auto& feature : { circle (knobCentre, knobRadius),
+                                     roundedRect (thresholdSlot, thresholdSlotCorner),
+                                     roundedRect (meterSlot, meterSlotCorner),
+                                     roundedRect (presetRecess, recessCorner),
+                                     roundedRect (filterRecess, recessCorner) })
+            c.fill (feature, Palette::maskFeature);
+        drawCaptions (c, false, Palette::maskFeature);
+        return image;
+    }
+}
