@@ -117,6 +117,9 @@ void GlowOverlay::setSignalPresent (bool present)
 
 void GlowOverlay::setPointerPosition (float x, float y)
 {
+    if (std::isnan (x) || std::isnan (y))
+        return;
+
     x = juce::jlimit (0.0f, 1.0f, x);
     y = juce::jlimit (0.0f, 1.0f, y);
 
