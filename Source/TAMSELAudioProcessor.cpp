@@ -1,6 +1,7 @@
 #include "TAMSELAudioProcessor.h"
 
 #include "ParameterTable.h"
+#include "TAMSELAudioProcessorEditor.h"
 
 namespace
 {
@@ -121,7 +122,7 @@ bool TAMSELAudioProcessor::isMidiEffect() const { return false; }
 
 juce::AudioProcessorEditor* TAMSELAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new TAMSELAudioProcessorEditor (*this);
 }
 
 bool TAMSELAudioProcessor::hasEditor() const { return true; }

@@ -1,0 +1,610 @@
+#include "TAMSELAudioProcessorEditor.h"
+
+#include "BinaryData.h"
+#include "ParameterTable.h"
+
+#include <cmath>
+
+namespace
+{
+constexpr int editorSize = 400;
+constexpr int timerIntervalMs = 33;
+constexpr int meterSegments = 20;
+
+constexpr int introFrames = 15;
+constexpr float introThresholdDrop = 9.0f;    // dB below the parameter at opening
+constexpr float introFrequencyDrop = 1200.0f; // Hz below the parameter at opening
+
+// 200 pixels of vertical drag cover the knob's whole range.
+constexpr float frequencyDragPerPixel = 0.005f;
+// A press further than this from the handle makes it jump to the pointer.
+constexpr float thresholdJumpDistance = 20.0f;
+
+// Indicator travel: 260 degrees starting 1 degree past the image's own angle.
+constexpr float knobAngleRange = 4.537856f;
+constexpr float knobAngleStart = 0.017453292f;
+constexpr float knobCentreDrop = 4.0f; // the artwork's cap sits 4 px below the area's centre
+
+constexpr float readoutFontHeight = 12.0f;
+constexpr int readoutPadding = 12;
+constexpr int readoutHeight = 20;
+
+const juce::Colour white { 0xffffffff };
+const juce::Colour transparent { 0x00000000 };
+const juce::Colour fallbackBackground { 0xfff0ebe5 };
+const juce::Colour fallbackText { 0xffff0000 };
+const juce::Colour bubbleFill { 0xd95a4632 };
+
+struct VoicingPreset
+{
+    const char* name;
+    float frequency;
+    float threshold;
+};
+
+constexpr VoicingPreset voicingPresets[] = {
+    { "LM", 6700.0f, -44.0f },
+    { "L", 5500.0f, -40.0f },
+    { "H", 12000.0f, -42.0f },
+    { "HM", 7500.0f, -43.0f },
+};
+constexpr int numVoicingPresets = (int) std::size (voicingPresets);
+
+juce::Font readoutFont() { return juce::Font (readoutFontHeight, juce::Font::plain); }
+
+juce::Image loadImage (const void* data, int size) { return juce::ImageCache::getFromMemory (data, size); }
+
+// Position within the slider's range, linear in the parameter's own unit
+// (the parameter's skew is deliberately not applied to the face).
+float sliderPosition (const juce::Slider& slider)
+{
+    const auto range = slider.getRange();
+    return (float) ((slider.getValue() - range.getStart()) / (range.getEnd() - range.getStart()));
+}
+
+void setUpButton (juce::TextButton& button, juce::LookAndFeel& lookAndFeel, juce::Rectangle<int> bounds)
+{
+    button.setLookAndFeel (&lookAndFeel);
+    button.setColour (juce::TextButton::buttonColourId, transparent);
+    button.setColour (juce::TextButton::buttonOnColourId, transparent);
+    button.setColour (juce::ComboBox::outlineColourId, transparent);
+    button.setColour (juce::TextButton::textColourOffId, white);
+    button.setColour (juce::TextButton::textColourOnId, white.brighter (0.2f));
+    button.setBounds (bounds);
+    button.setMouseCursor (juce::MouseCursor::PointingHandCursor);
+}
+
+void setUpReadout (juce::Label& label)
+{
+    label.setFont (readoutFont());
+    label.setColour (juce::Label::textColourId, transparent);
+    label.setColour (juce::Label::backgroundColourId, transparent);
+    label.setJustificationType (juce::Justification::centred);
+    label.setInterceptsMouseClicks (false, false);
+}
+} // namespace
+
+//==============================================================================
+void TAMSELAudioProcessorEditor::PresetButtonLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& button,
+                                                                                const juce::Colour&, bool, bool shouldDrawButtonAsDown)
+{
+    if (! shouldDrawButtonAsDown)
+        return;
+
+    const auto w = (float) button.getWidth();
+    const auto h = (float) button.getHeight();
+    g.setColour (white.withAlpha (0.1f));
+    g.fillRoundedRectangle (0.0f, 1.75f, juce::jmax (0.0f, w), juce::jmax (0.0f, h - 1.5f), h / 2.0f);
+}
+
+juce::Font TAMSELAudioProcessorEditor::PresetButtonLookAndFeel::getTextButtonFont (juce::TextButton&, int)
+{
+    return juce::Font (12.0f, juce::Font::bold);
+}
+
+// JUCE's standard text-button layout, except that the colour follows the
+// pressed state rather than the toggle state and the text sits 1 px lower.
+void TAMSELAudioProcessorEditor::PresetButtonLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& button,
+                                                                          bool, bool shouldDrawButtonAsDown)
+{
+    const auto font = getTextButtonFont (button, button.getHeight());
+    g.setFont (font);
+    g.setColour (button.findColour (shouldDrawButtonAsDown ? juce::TextButton::textColourOnId
+                                                           : juce::TextButton::textColourOffId)
+                     .withMultipliedAlpha (button.isEnabled() ? 1.0f : 0.5f));
+
+    const int w = button.getWidth();
+    const int h = button.getHeight();
+    const int yIndent = juce::jmin (4, juce::roundToInt ((float) h * 0.3f));
+    const int cornerSize = juce::jmin (h, w) / 2;
+    const int fontHeight = juce::roundToInt (font.getHeight() * 0.6f);
+    const int leftIndent = juce::jmin (fontHeight, 2 + cornerSize / (button.isConnectedOnLeft() ? 4 : 2));
+    const int rightIndent = juce::jmin (fontHeight, 2 + cornerSize / (button.isConnectedOnRight() ? 4 : 2));
+    const int textWidth = w - leftIndent - rightIndent;
+
+    if (textWidth > 0)
+        g.drawFittedText (button.getButtonText(), leftIndent, yIndent + 1, textWidth, h - yIndent * 2,
+                          juce::Justification::centred, 2);
+}
+
+//==============================================================================
+TAMSELAudioProcessorEditor::TAMSELAudioProcessorEditor (TAMSELAudioProcessor& p)
+    : AudioProcessorEditor (p), audioProcessor (p)
+{
+    backgroundImage = loadImage (BinaryData::TAMSEL_BG_png, BinaryData::TAMSEL_BG_pngSize);
+    knobIndicatorImage = loadImage (BinaryData::knob_line_indicator_tamsel_png, BinaryData::knob_line_indicator_tamsel_pngSize);
+    thresholdHandleImage = loadImage (BinaryData::threshold_slider_handle_6_png, BinaryData::threshold_slider_handle_6_pngSize);
+
+    setSize (editorSize, editorSize);
+
+    frequencyKnobArea = { 150.0f, 150.0f, 100.0f, 100.0f };
+    thresholdFaderX = 130.0f;
+    thresholdFaderTopY = 173.0f;
+    thresholdFaderBottomY = 298.0f;
+
+    presetButton.setButtonText (presetName (currentPreset));
+    setUpButton (presetButton, presetButtonLookAndFeel, { 157, 276, 35, 27 });
+    presetButton.onClick = [this] { selectNextPreset(); };
+    addAndMakeVisible (presetButton);
+
+    // Its face is the filter-mode icon that paint draws beneath it.
+    filterModeButton.setButtonText ({});
+    setUpButton (filterModeButton, presetButtonLookAndFeel, { 210, 276, 35, 27 });
+    filterModeButton.onClick = [this] { toggleFilterMode(); };
+    addAndMakeVisible (filterModeButton);
+
+    grMeter.setNumSegments (meterSegments);
+    grMeter.setBounds (272, 158, 20, 140);
+    addAndMakeVisible (grMeter);
+
+    // Never sized, so never seen or hit: range, step and skew come from the
+    // parameters through the attachments.
+    addChildComponent (thresholdSlider);
+    addChildComponent (frequencySlider);
+
+    auto& state = audioProcessor.valueTreeState;
+    thresholdAttachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (state, ParameterIds::threshold, thresholdSlider);
+    frequencyAttachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (state, ParameterIds::frequency, frequencySlider);
+
+    for (auto* readout : { &frequencyReadout, &thresholdReadout })
+    {
+        setUpReadout (*readout);
+        addAndMakeVisible (*readout);
+        readout->setVisible (false);
+        readout->toFront (false);
+    }
+
+    glowMaskImage = loadImage (BinaryData::TAMSEL_glow_mask_png, BinaryData::TAMSEL_glow_mask_pngSize);
+
+    GlowSettings glowSettings;
+    glowSettings.maskOffsetX = 37.0f;
+    glowSettings.maskOffsetY = 37.0f;
+    glowSettings.glowColour = juce::Colour (0xffffffff);
+    glowSettings.midColour = juce::Colour (0xfffff5ee);
+    glowSettings.breathStep = 0.14f;
+    glowSettings.pulseStep = 0.12f;
+    glowSettings.riseRate = 0.05f;
+    glowSettings.fallRate = 0.25f;
+    glowSettings.hoverIntensity = 0.5f;
+    glowSettings.hoverRadius = 0.25f;
+    glowSettings.peakIntensity = 0.9f;
+    glowSettings.breathFloor = 0.0f;
+    glowSettings.featherRadius = 8;
+    glowSettings.frameRate = 30;
+
+    glowOverlay = std::make_unique<GlowOverlay> (glowSettings);
+    glowOverlay->setMaskImage (glowMaskImage);
+    glowOverlay->setInterceptsMouseClicks (false, false);
+    addAndMakeVisible (*glowOverlay);
+    glowOverlay->setBounds (0, 0, editorSize, editorSize);
+    glowOverlay->toFront (false);
+    glowOverlay->triggerPulse();
+
+    // The opening animation only moves the sliders: the parameters keep their values.
+    introThresholdTarget = (float) thresholdSlider.getValue();
+    introFrequencyTarget = (float) frequencySlider.getValue();
+    thresholdSlider.setValue (introThresholdTarget - introThresholdDrop, juce::dontSendNotification);
+    frequencySlider.setValue (introFrequencyTarget - introFrequencyDrop, juce::dontSendNotification);
+
+    startTimer (timerIntervalMs);
+}
+
+TAMSELAudioProcessorEditor::~TAMSELAudioProcessorEditor()
+{
+    stopTimer();
+    presetButton.setLookAndFeel (nullptr);
+    filterModeButton.setLookAndFeel (nullptr);
+    // Declared before their sliders, so they must go while the sliders still exist.
+    thresholdAttachment.reset();
+    frequencyAttachment.reset();
+    juce::ImageCache::releaseUnusedImages();
+}
+
+//==============================================================================
+juce::String TAMSELAudioProcessorEditor::presetName (int index)
+{
+    if (index < 0 || index >= numVoicingPresets)
+        return "HM";
+
+    return voicingPresets[index].name;
+}
+
+void TAMSELAudioProcessorEditor::applyPreset (int index)
+{
+    if (index >= 0 && index < numVoicingPresets)
+    {
+        frequencySlider.setValue (voicingPresets[index].frequency, juce::sendNotificationSync);
+        thresholdSlider.setValue (voicingPresets[index].threshold, juce::sendNotificationSync);
+    }
+
+    repaint();
+}
+
+void TAMSELAudioProcessorEditor::selectNextPreset()
+{
+    if (currentPreset >= 0 && currentPreset < numVoicingPresets)
+    {
+        currentPreset = (currentPreset + 1) % numVoicingPresets;
+        applyPreset (currentPreset);
+    }
+
+    repaint();
+    presetButton.setButtonText (presetName (currentPreset));
+    repaint();
+}
+
+void TAMSELAudioProcessorEditor::toggleFilterMode()
+{
+    if (auto* parameter = audioProcessor.valueTreeState.getParameter (ParameterIds::filterMode))
+    {
+        parameter->setValueNotifyingHost (parameter->getValue() > 0.5f ? 0.0f : 1.0f);
+        repaint();
+    }
+}
+
+//==============================================================================
+void TAMSELAudioProcessorEditor::resized()
+{
+    for (auto* child : std::initializer_list<juce::Component*> { &presetButton, &filterModeButton, &grMeter,
+                                                                 &thresholdSlider, &frequencySlider })
+        child->setVisible (true);
+
+    if (glowOverlay != nullptr)
+    {
+        glowOverlay->setBounds (0, 0, getWidth(), getHeight());
+        glowOverlay->setVisible (true);
+        glowOverlay->toFront (false);
+    }
+
+    // The buttons must stay clickable in front of the overlay.
+    presetButton.toFront (false);
+    filterModeButton.toFront (false);
+}
+
+int TAMSELAudioProcessorEditor::readoutWidth (const juce::String& text)
+{
+    return (int) std::ceil (readoutFont().getStringWidthFloat (text)) + readoutPadding;
+}
+
+void TAMSELAudioProcessorEditor::timerCallback()
+{
+    // Only channel 0 is shown; the processor's copy is 0 until it has a record.
+    grMeter.setGainReduction (audioProcessor.getMeterGainDb());
+
+    if (showFrequencyReadout)
+    {
+        const auto w = readoutWidth (frequencyReadout.getText());
+        const auto x = frequencyKnobArea.getX() + frequencyKnobArea.getWidth() / 2.0f - (float) w / 2.0f;
+        const auto y = frequencyKnobArea.getY() + frequencyKnobArea.getHeight() / 2.0f
+                       - (float) knobIndicatorImage.getHeight() / 4.0f - 4.0f;
+        frequencyReadout.setBounds ((int) x, (int) y, w, readoutHeight);
+        frequencyReadout.setVisible (true);
+    }
+    else
+    {
+        frequencyReadout.setVisible (false);
+    }
+
+    if (showThresholdReadout)
+    {
+        const auto w = readoutWidth (thresholdReadout.getText());
+        const auto x = thresholdFaderX + (float) thresholdHandleImage.getWidth() / 4.0f - 22.0f;
+        const auto y = thresholdHandleY() - (float) thresholdHandleImage.getHeight() / 4.0f - 13.0f;
+        thresholdReadout.setBounds ((int) x, (int) y, w, readoutHeight);
+        thresholdReadout.setVisible (true);
+    }
+    else
+    {
+        thresholdReadout.setVisible (false);
+    }
+
+    if (introAnimationActive)
+    {
+        ++introFrame;
+        const auto p = (float) introFrame / (float) introFrames;
+        const auto e = 1.0f - (1.0f - p) * (1.0f - p);
+        thresholdSlider.setValue (e * introThresholdDrop + (introThresholdTarget - introThresholdDrop), juce::dontSendNotification);
+        frequencySlider.setValue (e * introFrequencyDrop + (introFrequencyTarget - introFrequencyDrop), juce::dontSendNotification);
+
+        if (introFrame >= introFrames)
+        {
+            introAnimationActive = false;
+
+            // End on the parameters as they are now: a preset, a drag or the host
+            // may have changed them while the animation overwrote the sliders.
+            auto& state = audioProcessor.valueTreeState;
+            const auto endValue = [&state] (const char* id, float captured)
+            {
+                const auto* raw = state.getRawParameterValue (id);
+                return raw != nullptr ? raw->load() : captured;
+            };
+            thresholdSlider.setValue (endValue (ParameterIds::threshold, introThresholdTarget), juce::dontSendNotification);
+            frequencySlider.setValue (endValue (ParameterIds::frequency, introFrequencyTarget), juce::dontSendNotification);
+        }
+    }
+
+    if (glowOverlay != nullptr)
+    {
+        glowOverlay->setSignalPresent (audioProcessor.signalPresent.load (std::memory_order_relaxed));
+        const auto mouse = getMouseXYRelative();
+        glowOverlay->setPointerPosition (juce::jlimit (0.0f, 1.0f, (float) mouse.x / (float) getWidth()),
+                                         juce::jlimit (0.0f, 1.0f, (float) mouse.y / (float) getHeight()));
+    }
+
+    repaint();
+}
+
+//==============================================================================
+void TAMSELAudioProcessorEditor::paint (juce::Graphics& g)
+{
+    g.fillAll (white);
+
+    if (backgroundImage.isValid())
+    {
+        g.drawImage (backgroundImage, getLocalBounds().toFloat(), juce::RectanglePlacement::stretchToFit);
+    }
+    else
+    {
+        g.fillAll (fallbackBackground);
+        g.setColour (fallbackText);
+        g.drawText ("BACKGROUND PNG NOT FOUND", getLocalBounds(), juce::Justification::centred, true);
+    }
+
+    drawThresholdHandle (g);
+    drawFrequencyKnob (g);
+    drawFilterModeIcon (g);
+
+    if (showFrequencyReadout && frequencyReadout.isVisible())
+        drawReadoutBubble (g, frequencyReadout);
+
+    if (showThresholdReadout && thresholdReadout.isVisible())
+        drawReadoutBubble (g, thresholdReadout);
+}
+
+void TAMSELAudioProcessorEditor::drawThresholdHandle (juce::Graphics& g)
+{
+    if (! thresholdHandleImage.isValid())
+        return;
+
+    const auto w = (float) thresholdHandleImage.getWidth();
+    const auto h = (float) thresholdHandleImage.getHeight();
+    const auto centreY = thresholdHandleY();
+    g.drawImage (thresholdHandleImage,
+                 (int) (thresholdFaderX - (w * 0.5f) * 0.5f), (int) (centreY - (h * 0.5f) * 0.5f),
+                 (int) (w * 0.5f), (int) (h * 0.5f),
+                 0, 0, thresholdHandleImage.getWidth(), thresholdHandleImage.getHeight());
+}
+
+void TAMSELAudioProcessorEditor::drawFrequencyKnob (juce::Graphics& g)
+{
+    if (! knobIndicatorImage.isValid())
+        return;
+
+    const auto w = (float) knobIndicatorImage.getWidth();
+    const auto h = (float) knobIndicatorImage.getHeight();
+    const auto angle = sliderPosition (frequencySlider) * knobAngleRange + knobAngleStart;
+    const auto transform = juce::AffineTransform::scale (0.5f)
+                               .translated (-w / 4.0f, -h / 4.0f)
+                               .rotated (angle)
+                               .translated (frequencyKnobArea.getCentreX(), frequencyKnobArea.getCentreY() + knobCentreDrop);
+    g.drawImageTransformed (knobIndicatorImage, transform);
+}
+
+void TAMSELAudioProcessorEditor::drawFilterModeIcon (juce::Graphics& g)
+{
+    const auto* parameter = audioProcessor.valueTreeState.getParameter (ParameterIds::filterMode);
+
+    if (parameter == nullptr)
+        return;
+
+    const auto bounds = filterModeButton.getBounds().toFloat();
+    const auto cx = bounds.getCentreX();
+    const auto cy = bounds.getCentreY() + 1.0f;
+
+    juce::Path icon;
+    icon.startNewSubPath (cx - 9.0f, cy + 3.0f);
+
+    if (parameter->getValue() > 0.5f)
+    {
+        // Highpass: a rising slope with a flat top.
+        icon.lineTo (cx + 2.25f, cy - 3.0f);
+        icon.lineTo (cx + 7.2f, cy - 3.0f);
+    }
+    else
+    {
+        // Bandpass: a trapezoid open at the bottom.
+        icon.lineTo (cx - 2.7f, cy - 3.0f);
+        icon.lineTo (cx + 2.7f, cy - 3.0f);
+        icon.lineTo (cx + 9.0f, cy + 3.0f);
+    }
+
+    g.setColour (white);
+    g.strokePath (icon, juce::PathStrokeType (1.5f));
+}
+
+void TAMSELAudioProcessorEditor::drawReadoutBubble (juce::Graphics& g, const juce::Label& label)
+{
+    const auto r = label.getBounds().toFloat();
+    g.setColour (bubbleFill);
+    g.fillRoundedRectangle (r, 4.0f);
+    g.setColour (white);
+    g.setFont (readoutFont());
+    g.drawText (label.getText(), r, juce::Justification::centred, true);
+}
+
+//==============================================================================
+float TAMSELAudioProcessorEditor::thresholdHandleY() const
+{
+    return thresholdFaderBottomY - sliderPosition (thresholdSlider) * (thresholdFaderBottomY - thresholdFaderTopY);
+}
+
+void TAMSELAudioProcessorEditor::setThresholdFromHandleY (float handleY)
+{
+    const auto range = thresholdSlider.getRange();
+    const auto y = juce::jlimit (thresholdFaderTopY, thresholdFaderBottomY, handleY);
+    const auto t = 1.0f - (y - thresholdFaderTopY) / (thresholdFaderBottomY - thresholdFaderTopY);
+    thresholdSlider.setValue (range.getStart() + t * range.getLength(), juce::sendNotificationSync);
+}
+
+void TAMSELAudioProcessorEditor::updateFrequencyReadoutText()
+{
+    const auto v = (float) frequencySlider.getValue();
+    const auto text = v < 1000.0f ? juce::String ((int) v) + " Hz"
+                                  : juce::String ((double) (v / 1000.0f), 1) + " kHz";
+    frequencyReadout.setText (text, juce::dontSendNotification);
+}
+
+void TAMSELAudioProcessorEditor::updateThresholdReadoutText()
+{
+    thresholdReadout.setText (juce::String ((double) (float) thresholdSlider.getValue(), 1) + " dB", juce::dontSendNotification);
+}
+
+bool TAMSELAudioProcessorEditor::isInKnobArea (juce::Point<float> p) const
+{
+    return frequencyKnobArea.contains (p);
+}
+
+bool TAMSELAudioProcessorEditor::isInFaderArea (juce::Point<float> p) const
+{
+    const juce::Rectangle<float> faderArea { thresholdFaderX - 35.0f, thresholdFaderTopY - 40.0f, 70.0f,
+                                             (thresholdFaderBottomY - thresholdFaderTopY) + 50.0f };
+    return faderArea.contains (p);
+}
+
+bool TAMSELAudioProcessorEditor::isInLogoArea (juce::Point<int> p)
+{
+    return juce::Rectangle<int> { 180, 31, 40, 65 }.contains (p);
+}
+
+void TAMSELAudioProcessorEditor::mouseMove (const juce::MouseEvent& e)
+{
+    // A drag in progress keeps the bubble of its own control as it is.
+    if (isInKnobArea (e.position) && ! isDraggingFrequency)
+    {
+        showFrequencyReadout = ! isDraggingThreshold;
+
+        if (showFrequencyReadout)
+            updateFrequencyReadoutText();
+    }
+    else if (! isDraggingFrequency)
+    {
+        showFrequencyReadout = false;
+    }
+
+    if (isInFaderArea (e.position) && ! isDraggingFrequency)
+    {
+        if (! isDraggingThreshold)
+        {
+            showThresholdReadout = true;
+            updateThresholdReadoutText();
+        }
+    }
+    else if (! isDraggingThreshold)
+    {
+        showThresholdReadout = false;
+    }
+
+    setMouseCursor (isInLogoArea (e.getPosition()) ? juce::MouseCursor::PointingHandCursor
+                                                   : juce::MouseCursor::NormalCursor);
+    repaint();
+}
+
+void TAMSELAudioProcessorEditor::mouseExit (const juce::MouseEvent&)
+{
+    if (isDraggingFrequency || isDraggingThreshold)
+        return;
+
+    showFrequencyReadout = false;
+    showThresholdReadout = false;
+    repaint();
+}
+
+void TAMSELAudioProcessorEditor::mouseDown (const juce::MouseEvent& e)
+{
+    // The knob is tested first, so it wins where the two areas overlap.
+    if (isInKnobArea (e.position))
+    {
+        isDraggingFrequency = true;
+        dragStartY = e.position.y;
+        showFrequencyReadout = true;
+        updateFrequencyReadoutText();
+    }
+    else if (isInFaderArea (e.position))
+    {
+        isDraggingThreshold = true;
+        showThresholdReadout = true;
+
+        const auto handleY = thresholdHandleY();
+        dragStartY = e.position.y;
+
+        if (std::abs (e.position.y - handleY) > thresholdJumpDistance)
+        {
+            setThresholdFromHandleY (e.position.y);
+            dragStartHandleY = juce::jlimit (thresholdFaderTopY, thresholdFaderBottomY, e.position.y);
+        }
+        else
+        {
+            dragStartHandleY = handleY;
+        }
+
+        updateThresholdReadoutText();
+        repaint();
+    }
+}
+
+void TAMSELAudioProcessorEditor::mouseDrag (const juce::MouseEvent& e)
+{
+    if (isDraggingFrequency)
+    {
+        // Relative to the previous event, so a drag past either end turns back at once.
+        const auto range = frequencySlider.getRange();
+        frequencySlider.setValue (frequencySlider.getValue() + range.getLength() * (dragStartY - e.position.y) * frequencyDragPerPixel,
+                                  juce::sendNotificationSync);
+        dragStartY = e.position.y;
+        updateFrequencyReadoutText();
+    }
+    else if (isDraggingThreshold)
+    {
+        // Relative to the press, so the handle follows the pointer one to one.
+        setThresholdFromHandleY (e.position.y - dragStartY + dragStartHandleY);
+        updateThresholdReadoutText();
+    }
+    else
+    {
+        return;
+    }
+
+    repaint();
+}
+
+void TAMSELAudioProcessorEditor::mouseUp (const juce::MouseEvent& e)
+{
+    if (isInLogoArea (e.getPosition()) && openPluginsPage != nullptr)
+        openPluginsPage (juce::URL (TAMSEL_PLUGINS_PAGE_URL));
+
+    isDraggingFrequency = false;
+    isDraggingThreshold = false;
+    showFrequencyReadout = false;
+    showThresholdReadout = false;
+    repaint();
+}
