@@ -36,6 +36,10 @@ namespace
     constexpr float faderBallBottomY = 289.0f;
     constexpr float faderBallTopY = 164.0f;
 
+    // The meter's dots: the first at the top of its bounds, one per decibel.
+    constexpr float meterFirstDotY = 158.0f;
+    constexpr float meterDotPitch = 7.0f;
+
     struct Caption
     {
         const char* text;
@@ -220,10 +224,10 @@ namespace
             c.stroke (transformed (wave, shift), 1.7f, colour);
         }
 
-        c.engravedText ("ORVANE AUDIO", faceFont (8.5f, juce::Font::bold, 0.24f),
-                        { 66.0f, logoCentre.y - 7.0f, 108.0f, 14.0f }, juce::Justification::centredRight, Palette::inkSoft);
-        c.engravedText ("TAMSEL", faceFont (17.0f, juce::Font::bold, 0.2f),
-                        { 228.0f, logoCentre.y - 11.0f, 110.0f, 22.0f }, juce::Justification::centredLeft, Palette::ink);
+        c.engravedText ("ORVANE AUDIO", faceFont (7.5f, juce::Font::bold, 0.3f),
+                        { 120.0f, logoCentre.y + 17.0f, 160.0f, 10.0f }, juce::Justification::centred, Palette::inkSoft);
+        c.engravedText ("TAMSEL", faceFont (21.0f, juce::Font::bold, 0.22f),
+                        { 120.0f, logoCentre.y + 33.0f, 164.0f, 26.0f }, juce::Justification::centred, Palette::ink);
     }
 
     // A channel sunk into the plate: dark floor, shaded top-left rim, light lip.
@@ -272,6 +276,16 @@ namespace
         }
     }
 
+    void drawScaleTick (const Canvas& c, float x1, float x2, float y, bool major)
+    {
+        Path tick;
+        tick.startNewSubPath (x1, y);
+        tick.lineTo (x2, y);
+        c.stroke (transformed (tick, juce::AffineTransform::translation (0.0f, 0.7f)), 1.1f, Palette::highlight.withAlpha (0.9f));
+        c.stroke (tick, 1.1f, Palette::inkSoft.withAlpha (major ? 0.95f : 0.6f));
+    }
+
+    // Ten-decibel steps beside the fader, outside its slot.
     void drawFaderScale (const Canvas& c)
     {
         constexpr int ticks = 8;
@@ -279,11 +293,18 @@ namespace
         {
             const auto y = faderBallBottomY + (faderBallTopY - faderBallBottomY) * (float) i / (float) (ticks - 1);
             const auto major = (i == 0 || i == ticks - 1);
-            Path tick;
-            tick.startNewSubPath (major ? 101.0f : 104.0f, y);
-            tick.lineTo (109.0f, y);
-            c.stroke (transformed (tick, juce::AffineTransform::translation (0.0f, 0.6f)), 1.0f, Palette::highlight.withAlpha (0.9f));
-            c.stroke (tick, 1.0f, Palette::inkSoft.withAlpha (major ? 1.0f : 0.7f));
+            drawScaleTick (c, major ? 102.0f : 105.0f, 109.5f, y, major);
+        }
+    }
+
+    // Five-decibel steps beside the meter's dots, mirroring the fader's scale.
+    void drawMeterScale (const Canvas& c)
+    {
+        for (int i = 0; i <= 4; ++i)
+        {
+            const auto y = meterFirstDotY + meterDotPitch * 5.0f * (float) i - 1.5f;
+            const auto major = (i == 0 || i == 4);
+            drawScaleTick (c, 292.5f, major ? 300.0f : 297.0f, y, major);
         }
     }
 
@@ -315,6 +336,7 @@ namespace FaceArtwork
         drawLogo (c);
         drawKnob (c);
         drawFaderScale (c);
+        drawMeterScale (c);
         drawWell (c, thresholdSlot, thresholdSlotCorner);
         drawWell (c, meterSlot, meterSlotCorner);
         drawWell (c, presetRecess, recessCorner);
