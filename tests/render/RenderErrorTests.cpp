@@ -1,0 +1,108 @@
+#include "RenderFixture.h"
+
+#include <limits>
+#include <map>
+
+namespace
+{
+    class RenderErrorTest : public RenderFixture
+    {
+    protected:
+        // Every file in the scratch folder, hidden ones too, with its contents.
+        std::map<juce::String, juce::MemoryBlock> snapshot() const
+        {
+            std::map<juce::String, juce::MemoryBlock> files;
+
+            for (const auto& entry : juce::RangedDirectoryIterator (directory, true, "*", juce::File::findFiles))
+            {
+                juce::MemoryBlock contents;
+                entry.getFile().loadFileAsData (contents);
+                files[entry.getFile().getRelativePathFrom (directory)] = contents;
+            }
+
+            return files;
+        }
+    };
+}
+
+// Each mistake ends the run with one line on stderr naming it, a non-zero
+// exit, nothing on stdout, and the folder exactly as it was: no OUT, no
+// temporary file left behind, IN untouched.
+TEST_F (RenderErrorTest, BadInputGivesOneLineAndLeavesNoOutput)
+{
+    const auto good = writeTestSignal ("good.wav", { 2, 48000.0, 24 });
+    const auto path = [this] (const char* name) { return directory.getChildFile (name).getFullPathName(); };
+
+    directory.getChildFile ("text.wav").replaceWithText ("this is not audio\n");
+    writeTestSignal ("three.wav", { 3, 48000.0, 24 });
+    directory.getChildFile ("folder").createDirectory();
+    ASSERT_TRUE (good.createSymbolicLink (directory.getChildFile ("link.wav"), true));
+
+    // A float file that turns bad several blocks in, so the output is already under way.
+    auto broken = makeTestSignal ({ 1, 48000.0, 32 });
+    broken.setSample (0, 20000, std::numeric_limits<float>::quiet_NaN());
+    writeWav (directory.getChildFile ("nan.wav"), broken, 48000.0, 32);
+
+    const auto in = good.getFullPathName();
+    const auto out = path ("out.wav");
+
+    struct Case
+    {
+        const char* name;
+        juce::StringArray arguments;
+        const char* message;
+    };
+
+    const Case cases[] {
+        { "no files",                 {},                                              "expected IN and OUT" },
+        { "one file",                 { in },                                          "expected IN and OUT" },
+        { "three files",              { in, out, path ("more.wav") },                  "unexpected argument" },
+        { "missing input",            { path ("absent.wav"), out },                    "cannot find" },
+        { "input is a folder",        { path ("folder"), out },                        "is a folder" },
+        { "input is not audio",       { path ("text.wav"), out },                      "not a readable WAV, AIFF or FLAC file" },
+        { "three channels",           { path ("three.wav"), out },                     "has 3 channels" },
+        { "not-a-number sample",      { path ("nan.wav"), out },                       "not a number (NaN or infinity) at 0.417 s" },
+        { "threshold below range",    { in, out, "--threshold", "-80.5" },             "--threshold -80.5 is outside -80 dB to -10 dB" },
+        { "threshold above range",    { in, out, "--threshold=-9" },                   "--threshold -9 is outside -80 dB to -10 dB" },
+        { "frequency above range",    { in, out, "--frequency", "20001" },             "is outside 1000 Hz to 20000 Hz" },
+        { "attack below range",       { in, out, "--attack", "0" },                    "is outside 0.1 ms to 100 ms" },
+        { "release above range",      { in, out, "--release", "1001" },                "is outside 1 ms to 1000 ms" },
+        { "ratio below range",        { in, out, "--ratio", "0.5" },                   "is outside 1:1 to 50:1" },
+        { "unknown option",           { in, out, "--gain", "3" },                      "unknown option '--gain'" },
+        { "unknown short option",     { in, out, "-x" },                               "unknown option '-x'" },
+        { "missing value",            { in, out, "--ratio" },                          "missing value for --ratio" },
+        { "word for a number",        { in, out, "--threshold", "loud" },              "--threshold expects a number, got 'loud'" },
+        { "number with junk",         { in, out, "--ratio", "4x" },                    "--ratio expects a number, got '4x'" },
+        { "nan for a number",         { in, out, "--release", "nan" },                 "--release expects a number" },
+        { "empty value",              { in, out, "--attack=" },                        "--attack expects a number" },
+        { "value for bypass",         { in, out, "--bypass=1" },                       "--bypass takes no value" },
+        { "block of zero",            { in, out, "--block", "0" },                     "is outside 1 to 16384 samples" },
+        { "block too large",          { in, out, "--block", "16385" },                 "is outside 1 to 16384 samples" },
+        { "block far too large",      { in, out, "--block", "99999999999" },           "--block expects a whole number" },
+        { "negative block",           { in, out, "--block", "-4" },                    "--block expects a whole number" },
+        { "fractional block",         { in, out, "--block", "12.5" },                  "--block expects a whole number" },
+        { "out is in",                { in, in },                                      "same file as IN" },
+        { "out is in through ./",     { in, directory.getFullPathName() + "/./good.wav" }, "same file as IN" },
+        { "out is in through ..",     { in, path ("folder") + "/../good.wav" },        "same file as IN" },
+        { "out is a link to in",      { in, path ("link.wav") },                       "same file as IN" },
+        { "out is a folder",          { in, path ("folder") },                         "is a folder" },
+        { "out in a missing folder",  { in, path ("nowhere") + "/out.wav" },           "its folder does not exist" },
+        { "unknown out extension",    { in, path ("out.mp3") },                        "the extension must be .wav, .aif, .aiff or .flac" },
+        { "no out extension",         { in, path ("out") },                            "the extension must be" },
+    };
+
+    const auto before = snapshot();
+
+    for (const auto& c : cases)
+    {
+        const auto run = render (c.arguments);
+        const auto lines = juce::StringArray::fromLines (run.standardError.trimEnd());
+
+        EXPECT_NE (run.exitCode, 0) << c.name;
+        EXPECT_EQ (lines.size(), 1) << c.name << ": " << run.standardError;
+        EXPECT_TRUE (lines[0].startsWith ("tamsel-render: ")) << c.name << ": " << run.standardError;
+        EXPECT_TRUE (lines[0].contains (c.message)) << c.name << ": " << run.standardError;
+        EXPECT_TRUE (run.standardOutput.isEmpty()) << c.name << ": " << run.standardOutput;
+        EXPECT_TRUE (snapshot() == before) << c.name << ": the folder changed";
+    }
+}
