@@ -31,7 +31,7 @@ namespace
         { "stereo block larger than prepared", 2, 512, 4096 },
     };
 
-    void fillWithSibilance (juce::AudioBuffer<float>& buffer, std::mt19937& random)
+    void fillWithNoise (juce::AudioBuffer<float>& buffer, std::mt19937& random)
     {
         std::uniform_real_distribution<float> noise (-0.8f, 0.8f);
 
@@ -124,7 +124,7 @@ TEST (RealtimeSafety, ProcessBlockNeitherAllocatesNorLocksWhileEverythingMoves)
             // so that ramps are live when bypass is switched on and off.
             bypass->setValueNotifyingHost ((block / 7) % 3 == 2 ? 1.0f : 0.0f);
             frequency->setValueNotifyingHost ((float) (block % 50) / 49.0f);
-            fillWithSibilance (buffer, random);
+            fillWithNoise (buffer, random);
 
             const auto& smoother = processor.getEngine().getFrequencySmoother();
             const auto frequencyBefore = smoother.getCurrentValue();
