@@ -174,11 +174,13 @@ namespace
         return ColourGradient (from, r.getTopLeft(), to, r.getBottomRight(), false);
     }
 
+    // Fills the whole image rather than the editor's square, which at a
+    // scale of 826/400 could leave the last pixel row partly uncovered.
     void drawBackdrop (const Canvas& c)
     {
-        Path whole;
-        whole.addRectangle (0.0f, 0.0f, editorSize, editorSize);
-        c.fill (whole, ColourGradient (Palette::backdropTop, 0.0f, 0.0f, Palette::backdropBottom, 0.0f, editorSize, false));
+        const ColourGradient backdrop (Palette::backdropTop, 0.0f, 0.0f, Palette::backdropBottom, 0.0f, editorSize, false);
+        c.g.setFillType (juce::FillType (backdrop).transformed (c.toPixels));
+        c.g.fillAll();
     }
 
     void drawPlate (const Canvas& c)
