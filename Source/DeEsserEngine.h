@@ -46,8 +46,19 @@ public:
     // The crossover at frequencyHz, held below Nyquist so the sections stay stable.
     static CrossoverCoefficients makeCrossover (double sampleRate, float frequencyHz) noexcept;
 
-    // The gain applied to the high band for a level in linear amplitude.
-    static float computeGain (float level, float thresholdDb, float ratio) noexcept;
+    // The downward gain on the high band: 1 up to the threshold, then
+    // (1 - 1/ratio) dB of reduction for every dB above it, and 0 from 100 dB
+    // of reduction on. Works on the envelope, a power.
+    class GainComputer
+    {
+    public:
+        GainComputer (float thresholdDb, float ratio) noexcept;
+        float gainForPower (float power) const noexcept;
+
+    private:
+        float quietPower;
+        double slope, offset;
+    };
 
     static bool hasSignal (const float* samples, int numSamples) noexcept;
 
@@ -55,6 +66,9 @@ private:
     struct BlockConstants;
 
     void processChannel (float* samples, int numSamples, ChannelState&, const BlockConstants&) noexcept;
+    void processSteadyPair (float* const* channels, int numSamples, ChannelState* const* states, const BlockConstants&) noexcept;
+    static float applyGain (float* lowInSumOut, const float* high, const float* envelope, int numSamples, const BlockConstants&) noexcept;
+    static void finishChannel (float* samples, int numSamples, ChannelState&, float lastGain) noexcept;
     void useFrequency (float frequencyHz) noexcept;
 
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> frequencySmoother { 7500.0f };

@@ -102,26 +102,41 @@ TEST (GainComputer, FollowsRatioAboveThreshold)
 
     for (const auto& c : cases)
     {
-        const auto gain = DeEsserEngine::computeGain (juce::Decibels::decibelsToGain (c.levelDb), c.thresholdDb, c.ratio);
+        const auto level = juce::Decibels::decibelsToGain (c.levelDb);
+        const auto gain = DeEsserEngine::GainComputer (c.thresholdDb, c.ratio).gainForPower (level * level);
         EXPECT_NEAR (juce::Decibels::gainToDecibels (gain), c.expectedGainDb, 1.0e-3f) << c.name;
     }
 
-    EXPECT_NEAR (DeEsserEngine::computeGain (0.1f, -40.0f, 50.0f), std::pow (10.0f, -0.98f), 1.0e-5f);
-    EXPECT_NEAR (DeEsserEngine::computeGain (juce::Decibels::decibelsToGain (-28.0f), -38.0f, 8.0f), std::pow (10.0f, -0.4375f), 1.0e-5f);
+    EXPECT_NEAR (DeEsserEngine::GainComputer (-40.0f, 50.0f).gainForPower (0.01f), std::pow (10.0f, -0.98f), 1.0e-6f);
+    EXPECT_NEAR (DeEsserEngine::GainComputer (-38.0f, 8.0f).gainForPower (std::pow (10.0f, -2.8f)), std::pow (10.0f, -0.4375f), 1.0e-6f);
+}
+
+TEST (GainComputer, StaysWithinAMillionthOfTheLiteralChain)
+{
+    // The literal chain: square root, 20 log10, the ratio, 10^(dB / 20).
+    for (const float threshold : { -80.0f, -60.0f, -38.0f, -10.0f })
+        for (const float ratio : { 1.0f, 1.5f, 8.0f, 50.0f })
+        {
+            const DeEsserEngine::GainComputer computer (threshold, ratio);
+            for (float power = 1.0e-9f; power < 100.0f; power *= 1.003f)
+                ASSERT_NEAR (computer.gainForPower (power), PlainDeEsser::gainFor (std::sqrt (power), threshold, ratio), 1.0e-6f)
+                    << "threshold " << threshold << " ratio " << ratio << " power " << power;
+        }
 }
 
 TEST (GainComputer, EdgesAreExact)
 {
-    // At exactly the threshold the comparison is strict: no reduction.
-    const auto level = 0.01f;
-    EXPECT_EQ (DeEsserEngine::computeGain (level, juce::Decibels::gainToDecibels (level), 50.0f), 1.0f);
+    // At the threshold there is no reduction, just above it there is.
+    EXPECT_EQ (DeEsserEngine::GainComputer (-40.0f, 50.0f).gainForPower (1.0e-4f), 1.0f);
+    EXPECT_LT (DeEsserEngine::GainComputer (-40.0f, 50.0f).gainForPower (1.001e-4f), 1.0f);
 
     // Levels at or below the -80 dB floor pass whatever the threshold.
-    EXPECT_EQ (DeEsserEngine::computeGain (0.0001f, -80.0f, 50.0f), 1.0f);
-    EXPECT_EQ (DeEsserEngine::computeGain (0.00005f, -80.0f, 50.0f), 1.0f);
+    EXPECT_EQ (DeEsserEngine::GainComputer (-80.0f, 50.0f).gainForPower (1.0e-8f), 1.0f);
+    EXPECT_EQ (DeEsserEngine::GainComputer (-80.0f, 50.0f).gainForPower (0.25e-8f), 1.0f);
 
     // 100 dB or more of reduction removes the band completely.
-    EXPECT_EQ (DeEsserEngine::computeGain (1000.0f, -80.0f, 50.0f), 0.0f);
+    EXPECT_EQ (DeEsserEngine::GainComputer (-80.0f, 50.0f).gainForPower (1.0e6f), 0.0f);
+    EXPECT_GT (DeEsserEngine::GainComputer (-80.0f, 50.0f).gainForPower (1.0f), 0.0f);
 }
 
 TEST (Crossover, BandsSumToAFlatAllPass)
@@ -165,11 +180,6 @@ TEST (Crossover, StaysStableAtLowSampleRates)
         EXPECT_NEAR (sineGainThrough (engine, settings, fs, 200.0), 1.0f, 2.0e-3f) << fs << " Hz";
     }
 
-    // Where 20 kHz is below the limit nothing changes.
-    const auto at44 = DeEsserEngine::makeCrossover (44100.0, 20000.0f);
-    const auto direct = juce::dsp::IIR::ArrayCoefficients<float>::makeLowPass (44100.0, 20000.0f);
-    EXPECT_EQ (at44.lowPass.b0, direct[0]);
-    EXPECT_EQ (at44.lowPass.a2, direct[5]);
 }
 
 TEST (Envelope, AttackAndReleaseCoefficients)
@@ -217,6 +227,23 @@ TEST (Envelope, AttackAndReleaseCoefficients)
     EXPECT_NEAR (records.states[0].envelope, envelope, 1.0e-5 * envelope);
 }
 
+TEST (Crossover, DesignIsJucesButterworthBitForBit)
+{
+    using Design = juce::dsp::IIR::ArrayCoefficients<float>;
+    for (const double fs : { 44100.0, 48000.0, 96000.0, 192000.0 })
+        for (float f = 1000.0f; f <= 20000.0f; f += 7.3f)
+        {
+            const auto c = DeEsserEngine::makeCrossover (fs, f);
+            const auto lp = Design::makeLowPass (fs, f);
+            const auto hp = Design::makeHighPass (fs, f);
+            const float ours[] = { c.lowPass.b0, c.lowPass.b1, c.lowPass.b2, c.lowPass.a1, c.lowPass.a2,
+                                   c.highPass.b0, c.highPass.b1, c.highPass.b2, c.highPass.a1, c.highPass.a2 };
+            const float juces[] = { lp[0], lp[1], lp[2], lp[4], lp[5], hp[0], hp[1], hp[2], hp[4], hp[5] };
+            for (int i = 0; i < 10; ++i)
+                ASSERT_EQ (ours[i], juces[i]) << fs << " Hz, " << f << " Hz, coefficient " << i;
+        }
+}
+
 TEST (Engine, MatchesThePlainReadingSampleForSample)
 {
     constexpr double fs = 48000.0;
@@ -253,13 +280,15 @@ TEST (Engine, MatchesThePlainReadingSampleForSample)
 
         for (int ch = 0; ch < numChannels; ++ch)
         {
+            // The crossover and the envelope are the literal arithmetic; only
+            // the gain's log and exp are evaluated differently.
             for (int i = 0; i < a.numSamples(); ++i)
-                ASSERT_EQ (a.data[(size_t) ch][(size_t) i], b.data[(size_t) ch][(size_t) i])
+                ASSERT_NEAR (a.data[(size_t) ch][(size_t) i], b.data[(size_t) ch][(size_t) i], 1.0e-6f)
                     << "block " << block << " channel " << ch << " sample " << i;
 
-            EXPECT_EQ (records.states[(size_t) ch].gain.load(), plain.channels[(size_t) ch].gain);
-            EXPECT_EQ (records.states[(size_t) ch].gainDb.load(), plain.channels[(size_t) ch].gainDb);
             EXPECT_EQ (records.states[(size_t) ch].envelope, plain.channels[(size_t) ch].envelope);
+            EXPECT_NEAR (records.states[(size_t) ch].gain.load(), plain.channels[(size_t) ch].gain, 1.0e-6f);
+            EXPECT_NEAR (records.states[(size_t) ch].gainDb.load(), plain.channels[(size_t) ch].gainDb, 1.0e-4f);
         }
     }
 
