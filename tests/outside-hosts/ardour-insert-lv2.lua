@@ -1,0 +1,43 @@
+-- Run by ardour7-lua with a JACK server up: inserts the LV2 on a stereo
+-- track monitoring its input, reports what Ardour sees of the plug-in, and
+-- feeds a JACK source through the track for a while (a recorder outside
+-- taps the track's output).
+local uri = os.getenv ("TAMSEL_LV2_URI")
+local dir = os.getenv ("TAMSEL_SESSION_DIR")
+local left_source = os.getenv ("TAMSEL_LEFT_SOURCE")
+local right_source = os.getenv ("TAMSEL_RIGHT_SOURCE")
+local seconds = tonumber (os.getenv ("TAMSEL_PROCESS_SECONDS"))
+
+AudioEngine:set_backend ("JACK", "", "")
+local session = create_session (dir, "tamsel", 48000)
+assert (session, "no session")
+
+local tracks = Session:new_audio_track (2, 2, nil, 1, "Voice", ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, false)
+local track = tracks:front ()
+track:monitoring_control ():set_value (ARDOUR.MonitorChoice.MonitorInput, PBD.GroupControlDisposition.NoGroup)
+
+local proc = ARDOUR.LuaAPI.new_plugin (Session, uri, ARDOUR.PluginType.LV2, "")
+assert (not proc:isnil (), "plug-in not found: " .. uri)
+assert (track:add_processor_by_index (proc, 0, nil, true) == 0, "plug-in not inserted")
+
+local plug = proc:to_insert ():plugin (0)
+print ("name=" .. plug:name ())
+print ("maker=" .. plug:maker ())
+for j = 0, plug:parameter_count () - 1 do
+	if plug:parameter_is_control (j) and plug:parameter_is_input (j) then
+		local _, t = plug:get_parameter_descriptor (j, ARDOUR.ParameterDescriptor ())
+		local pd = t[2]
+		print (string.format ("parameter=%s|%g|%g|%g", plug:parameter_label (j), pd.lower, pd.upper, pd.normal))
+	end
+end
+print ("audio-inputs=" .. track:n_inputs ():n_audio ())
+print ("audio-outputs=" .. track:n_outputs ():n_audio ())
+
+track:input ():audio (0):connect (left_source)
+track:input ():audio (1):connect (right_source)
+print ("output-ports=" .. track:output ():audio (0):name () .. "|" .. track:output ():audio (1):name ())
+print ("active=" .. tostring (proc:active ()))
+io.stdout:flush ()
+ARDOUR.LuaAPI.usleep (seconds * 1000000)
+
+close_session ()

@@ -1,0 +1,97 @@
+#!/usr/bin/env bash
+# Loads the built plug-in in hosts from Debian's packages: Ardour's VST3
+# scanner indexes the VST3, and headless Ardour (ardour7-lua on a dummy JACK
+# server) inserts the LV2 on a track and runs sibilant-like bursts on the
+# left and a low tone on the right through it. Usage: stage.sh <build folder>
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/../.." && pwd)
+build=$(cd "${1:?usage: stage.sh <build folder>}" && pwd)
+vst3="$build/TAMSEL_artefacts/Release/VST3/TAMSEL.vst3"
+lv2="$build/TAMSEL_artefacts/Release/LV2/TAMSEL.lv2"
+
+identity() { sed -n "s/^set($1 *\"\(.*\)\")/\1/p" "$root/Builds/Identity.cmake"; }
+name=$(identity TAMSEL_PRODUCT_NAME)
+maker=$(identity TAMSEL_COMPANY_NAME)
+version=$(identity TAMSEL_VERSION)
+uri=$(identity TAMSEL_LV2_URI)
+categories=$(sed -n 's/^set(TAMSEL_VST3_CATEGORIES *\(.*\))/\1/p' "$root/Builds/Identity.cmake" | tr -d '"' | tr ' ' '|')
+
+fail() { echo "outside-hosts: $*" >&2; exit 1; }
+expect() { grep -qF -- "$2" <<<"$1" || fail "expected '$2' in: $1"; }
+
+work=$(mktemp -d)
+pids=()
+# The JACK server was started first and goes last, after its clients.
+cleanup() {
+    for ((i = ${#pids[@]} - 1; i >= 0; --i)); do
+        kill "${pids[i]}" 2>/dev/null || true
+        wait "${pids[i]}" 2>/dev/null || true
+    done
+    rm -rf "$work"
+}
+trap cleanup EXIT
+# Ardour keeps its configuration and scan cache under the home folder.
+export HOME="$work/home"
+mkdir -p "$HOME"
+
+echo "-- Ardour's VST3 scanner"
+scan=$(LD_LIBRARY_PATH=/usr/lib/ardour7 timeout 120 /usr/lib/ardour7/ardour-vst3-scanner -f -v "$vst3" 2>&1) \
+    || fail "the VST3 scanner failed: $scan"
+info=$(grep -F '<VST3Info' <<<"$scan") || fail "the VST3 scanner indexed nothing: $scan"
+for field in "uid=\"ABCDEF019182FAEB4F72766E546D736C\"" "name=\"$name\"" "vendor=\"$maker\"" \
+             "category=\"$categories\"" "version=\"$version\"" "n_inputs=\"2\"" "n_outputs=\"2\"" \
+             "n_aux_inputs=\"0\"" "n_midi_inputs=\"0\"" "n_midi_outputs=\"0\""; do
+    expect "$info" "$field"
+done
+echo "$info" | sed 's/^[[:space:]]*//'
+
+echo "-- Ardour with the LV2 on a track"
+export JACK_DEFAULT_SERVER="tamsel-outside-hosts-$$"
+jackd --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 512 > "$work/jackd.log" 2>&1 &
+pids+=($!)
+timeout 20 jack_wait -w > /dev/null || fail "no JACK server: $(cat "$work/jackd.log")"
+
+# Metronome clicks of a 16 kHz tone stand in for sibilance; a 200 Hz one for
+# the voice's body, which must pass.
+jack_metro -n sibilance -b 240 -f 16000 -A 0.3 -D 60 > /dev/null 2>&1 &
+pids+=($!)
+jack_metro -n body -b 240 -f 200 -A 0.3 -D 60 > /dev/null 2>&1 &
+pids+=($!)
+
+TAMSEL_LV2_URI="$uri" TAMSEL_SESSION_DIR="$work/session" \
+TAMSEL_LEFT_SOURCE="sibilance:240_bpm" TAMSEL_RIGHT_SOURCE="body:240_bpm" TAMSEL_PROCESS_SECONDS=8 \
+LV2_PATH="$(dirname "$lv2")" timeout 120 ardour7-lua "$here/ardour-insert-lv2.lua" > "$work/ardour.log" 2>&1 &
+pids+=($!)
+
+for _ in $(seq 150); do
+    grep -q '^output-ports=' "$work/ardour.log" && break
+    sleep 0.2
+done
+report=$(cat "$work/ardour.log")
+expect "$report" "name=$name"
+expect "$report" "maker=$maker"
+expect "$report" "audio-inputs=2"
+expect "$report" "audio-outputs=2"
+expect "$report" "active=true"
+ports=$(sed -n 's/^output-ports=//p' "$work/ardour.log")
+# Ardour names its JACK ports after its client; find them by their own part.
+left=$(jack_lsp 2>/dev/null | grep -F -- "${ports%%|*}" | head -n 1)
+right=$(jack_lsp 2>/dev/null | grep -F -- "${ports##*|}" | head -n 1)
+[ -n "$left" ] && [ -n "$right" ] || fail "the track's output ports are not on the JACK server"
+
+# Give the envelope a moment, then record dry and processed side by side.
+sleep 1
+timeout 30 jack_rec -f "$work/take.wav" -d 4 sibilance:240_bpm body:240_bpm "$left" "$right" > /dev/null 2>&1 \
+    || fail "recording the track's output failed"
+
+rms() { sox "$work/take.wav" -n remix "$1" stat 2>&1 | awk '/RMS +amplitude/ { print $3 }'; }
+dryHigh=$(rms 1); dryLow=$(rms 2); wetHigh=$(rms 3); wetLow=$(rms 4)
+db() { awk -v a="$1" -v b="$2" 'BEGIN { if (a <= 0 || b <= 0) print "-inf"; else printf "%.2f", 20 * log(a / b) / log(10) }'; }
+highChange=$(db "$wetHigh" "$dryHigh")
+lowChange=$(db "$wetLow" "$dryLow")
+echo "16 kHz bursts: $highChange dB, 200 Hz bursts: $lowChange dB"
+
+awk -v h="$highChange" -v l="$lowChange" 'BEGIN { exit !(h != "-inf" && h < -6 && h > -60 && l > -1 && l < 1) }' \
+    || fail "Ardour's output is not de-essed: 16 kHz changed by $highChange dB, 200 Hz by $lowChange dB"
+echo "Ardour hosts the VST3 index and the LV2 as expected."
