@@ -128,6 +128,9 @@ namespace
     // the stack while its gains are applied.
     constexpr int chunkSize = 256;
 
+    // Samples of a frequency glide designed ahead of filtering.
+    constexpr int glideStretch = 32;
+
     inline float processSection (const DeEsserEngine::SectionCoefficients& c, BiquadState& s, float x) noexcept
     {
         const auto y = c.b0 * x + s.s1;
@@ -354,10 +357,23 @@ void DeEsserEngine::processChannel (float* x, int numSamples, ChannelState& s, c
         // The smoother is shared by all channels and advanced once per sample
         // of each, so a ramp may end part-way through this channel.
         int i = 0;
-        for (; i < n && frequencySmoother.isSmoothing(); ++i)
+        while (i < n && frequencySmoother.isSmoothing())
         {
-            useFrequency (frequencySmoother.getNextValue());
-            splitter.step (chunk[i], high[i], envelope[i], coefficients, k.attackStep, k.releaseStep);
+            // The designs for a stretch of the glide come first: they do not
+            // depend on the audio, so their tangents overlap instead of each
+            // waiting for the filters.
+            CrossoverCoefficients designs[glideStretch];
+            int m = 0;
+            for (; m < glideStretch && i + m < n && frequencySmoother.isSmoothing(); ++m)
+            {
+                coefficientFrequency = frequencySmoother.getNextValue();
+                designs[m] = makeCrossover (sampleRate, coefficientFrequency);
+            }
+
+            for (int j = 0; j < m; ++j, ++i)
+                splitter.step (chunk[i], high[i], envelope[i], designs[j], k.attackStep, k.releaseStep);
+
+            coefficients = designs[m - 1];
         }
 
         if (i < n)
