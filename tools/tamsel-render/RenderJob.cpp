@@ -2,6 +2,7 @@
 
 #include "AudioBlockWriter.h"
 #include "AudioFileFormats.h"
+#include "InterruptCleanup.h"
 #include "OfflineRenderer.h"
 #include "ProgressBar.h"
 #include "RenderError.h"
@@ -53,6 +54,7 @@ juce::String RenderJob::run()
     const auto outputBits = AudioFileFormats::chooseBitDepth (format, inputBits);
 
     const juce::TemporaryFile temporary (options.output, juce::TemporaryFile::useHiddenFile);
+    const InterruptCleanup cleanup (temporary.getFile());
     auto stream = std::make_unique<juce::FileOutputStream> (temporary.getFile());
 
     if (! stream->openedOk())

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <csignal>
+
+// While alive, removes a file if the program is interrupted (Ctrl-C, kill,
+// a closed terminal), so an aborted render leaves no partial file behind.
+// The signal then ends the program as it would have anyway.
+class InterruptCleanup
+{
+public:
+    explicit InterruptCleanup (const juce::File& file);
+    ~InterruptCleanup();
+
+private:
+    static void handle (int signalNumber);
+
+    struct sigaction previousInterrupt {}, previousTerminate {}, previousHangUp {};
+
+    JUCE_DECLARE_NON_COPYABLE (InterruptCleanup)
+};
