@@ -299,6 +299,20 @@ namespace
         }
     }
 
+    // Unlit sockets under the meter's dots, so the meter reads as a scale at rest.
+    void drawMeterSockets (const Canvas& c)
+    {
+        constexpr int dots = 20;
+        constexpr float radius = 2.0f;
+        const auto x = meterSlot.getCentreX();
+        for (int i = 0; i < dots; ++i)
+        {
+            const Point centre { x, meterFirstDotY + meterDotPitch * (float) i + radius };
+            c.fill (circle (centre + Point { 0.0f, 0.5f }, radius), Palette::highlight.withAlpha (0.10f));
+            c.fill (circle (centre, radius), juce::Colours::black.withAlpha (0.28f));
+        }
+    }
+
     // Five-decibel steps beside the meter's dots, mirroring the fader's scale.
     void drawMeterScale (const Canvas& c)
     {
@@ -341,6 +355,7 @@ namespace FaceArtwork
         drawMeterScale (c);
         drawWell (c, thresholdSlot, thresholdSlotCorner);
         drawWell (c, meterSlot, meterSlotCorner);
+        drawMeterSockets (c);
         drawWell (c, presetRecess, recessCorner);
         drawWell (c, filterRecess, recessCorner);
         drawCaptions (c, true, Palette::inkSoft);
