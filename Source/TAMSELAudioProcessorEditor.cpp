@@ -137,6 +137,13 @@ TAMSELAudioProcessorEditor::TAMSELAudioProcessorEditor (TAMSELAudioProcessor& p)
 
     setSize (editorSize, editorSize);
 
+    if (backgroundImage.isValid())
+    {
+        scaledBackgroundImage = juce::Image (juce::Image::ARGB, getWidth(), getHeight(), true);
+        juce::Graphics g (scaledBackgroundImage);
+        g.drawImage (backgroundImage, getLocalBounds().toFloat(), juce::RectanglePlacement::stretchToFit);
+    }
+
     frequencyKnobArea = { 150.0f, 150.0f, 100.0f, 100.0f };
     thresholdFaderX = 130.0f;
     thresholdFaderTopY = 173.0f;
@@ -359,7 +366,12 @@ void TAMSELAudioProcessorEditor::paint (juce::Graphics& g)
 {
     g.fillAll (white);
 
-    if (backgroundImage.isValid())
+    // A scaled context (a high-density display) gets the full-size artwork.
+    if (scaledBackgroundImage.isValid() && g.getInternalContext().getPhysicalPixelScaleFactor() == 1.0f)
+    {
+        g.drawImageAt (scaledBackgroundImage, 0, 0);
+    }
+    else if (backgroundImage.isValid())
     {
         g.drawImage (backgroundImage, getLocalBounds().toFloat(), juce::RectanglePlacement::stretchToFit);
     }

@@ -70,6 +70,9 @@ private:
     juce::Image backgroundImage;
     juce::Image knobIndicatorImage;
     juce::Image thresholdHandleImage;
+    // The background scaled to the face once, so a repaint at the face's own
+    // pixel scale is a plain copy instead of an 826 x 826 resampling.
+    juce::Image scaledBackgroundImage;
 
     juce::Rectangle<float> frequencyKnobArea { 150.0f, 150.0f, 100.0f, 100.0f };
     float thresholdFaderX = 130.0f;

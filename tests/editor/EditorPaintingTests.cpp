@@ -1,6 +1,7 @@
 #include "BinaryData.h"
 #include "EditorFixture.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -197,4 +198,45 @@ TEST_F (EditorPainting, ChildrenDrawOverTheFace)
     const auto face = paintFace();
     EXPECT_FALSE (isClose (full.getPixelAt (160, 290), face.getPixelAt (160, 290), 2));
     EXPECT_TRUE (isClose (full.getPixelAt (160, 290), testBackground.overlaidWith (juce::Colours::white.withAlpha (0.1f)), 2));
+}
+
+// The real artwork, drawn at the face's scale and at twice it: the picture is
+// the 826 x 826 background stretched over the face either way.
+TEST_F (EditorFixture, BackgroundIsTheArtworkStretchedOverTheFace)
+{
+    juce::ImageCache::releaseUnusedImages();
+    openEditor();
+    finishOpeningAnimation();
+    const auto artwork = juce::ImageCache::getFromMemory (BinaryData::TAMSEL_BG_png, BinaryData::TAMSEL_BG_pngSize);
+    ASSERT_EQ (artwork.getWidth(), 826);
+
+    for (const auto scale : { 1, 2 })
+    {
+        SCOPED_TRACE (scale);
+        const auto size = 400 * scale;
+        juce::Image drawn (juce::Image::ARGB, size, size, true);
+        juce::Image expected (juce::Image::ARGB, size, size, true);
+        {
+            juce::Graphics g (drawn);
+            g.addTransform (juce::AffineTransform::scale ((float) scale));
+            face().paint (g);
+        }
+        {
+            juce::Graphics g (expected);
+            g.addTransform (juce::AffineTransform::scale ((float) scale));
+            g.fillAll (juce::Colours::white);
+            g.drawImage (artwork, { 0.0f, 0.0f, 400.0f, 400.0f }, juce::RectanglePlacement::stretchToFit);
+        }
+
+        // Above the controls only the background is drawn.
+        int worst = 0;
+        for (int y = 0; y < 130 * scale; ++y)
+            for (int x = 0; x < size; ++x)
+            {
+                const auto a = drawn.getPixelAt (x, y), b = expected.getPixelAt (x, y);
+                worst = std::max ({ worst, std::abs (a.getRed() - b.getRed()), std::abs (a.getGreen() - b.getGreen()),
+                                    std::abs (a.getBlue() - b.getBlue()) });
+            }
+        EXPECT_LE (worst, 1);
+    }
 }
