@@ -8,7 +8,7 @@ build="$root/build"
 shopt -s nullglob
 "$root/Builds/install-packages.sh" "$root/Builds/packages.txt" "$root/tests/packages.txt" "$root"/tests/*/packages.txt
 
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAMSEL_BUILD_TESTS=ON
 cmake --build "$build" -j"$(nproc)"
 (cd "$build" && xvfb-run -a ctest --output-on-failure -j"$(nproc)")
 

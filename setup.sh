@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Builds TAMSEL, installs the VST3 and LV2 plug-ins for the current user
+# (~/.vst3, ~/.lv2) and de-esses the bundled voice clip. Installs missing
+# Debian packages first (as root, or through sudo).
+set -euo pipefail
+root=$(cd "$(dirname "$0")" && pwd)
+build="$root/build"
+
+"$root/Builds/install-packages.sh" "$root/Builds/packages.txt"
+
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAMSEL_BUILD_TESTS=OFF
+cmake --build "$build" -j"$(nproc)" --target TAMSEL_VST3 TAMSEL_LV2 TAMSEL_Standalone tamsel-render
+
+# Run through sudo, the plug-ins still belong to the user who asked for them.
+user=${SUDO_USER:-$(id -un)}
+home=$(getent passwd "$user" | cut -d: -f6)
+artefacts="$build/TAMSEL_artefacts/Release"
+for format in vst3 lv2; do
+    bundle=$(find "$artefacts" -maxdepth 2 -iname "TAMSEL.$format" | head -n 1)
+    mkdir -p "$home/.$format"
+    rm -rf "$home/.$format/TAMSEL.$format"
+    cp -r "$bundle" "$home/.$format/"
+    chown -R "$user": "$home/.$format"
+    echo "Installed $home/.$format/TAMSEL.$format"
+done
+
+"$build/tools/tamsel-render/tamsel-render" "$root/examples/sibilant-voice.wav" "$build/sibilant-voice-deessed.wav"
+echo "De-essed clip: $build/sibilant-voice-deessed.wav (original: examples/sibilant-voice.wav)"
