@@ -1,0 +1,73 @@
+#pragma once
+
+#include "TAMSELAudioProcessor.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+// What every state fuzz target insists on. A broken rule aborts, which the
+// fuzzer records as a crash together with the input that caused it.
+namespace FuzzChecks
+{
+    inline void require (bool condition, const char* rule)
+    {
+        if (! condition)
+        {
+            std::fprintf (stderr, "broken rule: %s\n", rule);
+            std::abort();
+        }
+    }
+
+    inline std::vector<float> parameterValues (juce::AudioProcessor& processor)
+    {
+        std::vector<float> values;
+
+        for (auto* parameter : processor.getParameters())
+            values.push_back (parameter->getValue());
+
+        return values;
+    }
+
+    inline bool allNormalised (const std::vector<float>& values)
+    {
+        for (auto v : values)
+            if (! (v >= 0.0f && v <= 1.0f))
+                return false;
+
+        return true;
+    }
+
+    // Whether the processor takes the blob as a state: the binary XML that
+    // getStateInformation writes, under the root tag in any letter case.
+    inline bool isReadableState (const TAMSELAudioProcessor& processor, const void* data, int size)
+    {
+        const auto xml = juce::AudioProcessor::getXmlFromBinary (data, size);
+        return xml != nullptr && xml->getTagName().equalsIgnoreCase (processor.valueTreeState.state.getType().toString());
+    }
+
+    // A few blocks of loud hiss through the processor as it now stands.
+    inline void requireFiniteProcessing (TAMSELAudioProcessor& processor)
+    {
+        juce::AudioBuffer<float> buffer (2, 256);
+        juce::MidiBuffer midi;
+        juce::Random random (7);
+
+        for (int block = 0; block < 3; ++block)
+        {
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < 256; ++i)
+                    buffer.setSample (ch, i, 0.7f * (random.nextFloat() * 2.0f - 1.0f));
+
+            processor.processBlock (buffer, midi);
+
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < 256; ++i)
+                    require (std::isfinite (buffer.getSample (ch, i)), "output stays finite after a state");
+        }
+
+        const auto& smoother = processor.getEngine().getFrequencySmoother();
+        require (std::isfinite (smoother.getCurrentValue()), "crossover frequency stays finite after a state");
+    }
+}
