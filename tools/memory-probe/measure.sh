@@ -11,7 +11,7 @@ build=${1:-$root/build}
 
 "$root/Builds/install-packages.sh" "$root/Builds/packages.txt" "$here/packages.txt"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release > /dev/null
-cmake --build "$build" --target tamsel-memory-probe
+cmake --build "$build" --target tamsel-memory-probe >&2
 probe="$build/tools/memory-probe/tamsel-memory-probe"
 
 status=0

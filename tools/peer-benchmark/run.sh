@@ -16,7 +16,7 @@ fi
 
 # Configuring again picks up lilv if it was just installed.
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release > /dev/null
-cmake --build "$build" --target tamsel-peer-benchmark
+cmake --build "$build" --target tamsel-peer-benchmark >&2
 
 shopt -s nullglob
 clips=("$root"/examples/*.wav)
