@@ -78,7 +78,7 @@ TEST_F (RenderErrorTest, BadInputGivesOneLineAndLeavesNoOutput)
         { "value for bypass",         { in, out, "--bypass=1" },                       "--bypass takes no value" },
         { "block of zero",            { in, out, "--block", "0" },                     "is outside 1 to 16384 samples" },
         { "block too large",          { in, out, "--block", "16385" },                 "is outside 1 to 16384 samples" },
-        { "block far too large",      { in, out, "--block", "99999999999" },           "--block expects a whole number" },
+        { "block far too large",      { in, out, "--block", "99999999999999999999" },  "is outside 1 to 16384 samples" },
         { "negative block",           { in, out, "--block", "-4" },                    "--block expects a whole number" },
         { "fractional block",         { in, out, "--block", "12.5" },                  "--block expects a whole number" },
         { "out is in",                { in, in },                                      "same file as IN" },

@@ -4,21 +4,24 @@
 
 void RenderFixture::SetUp()
 {
+    // A random name: CTest runs the tests as parallel processes, which could
+    // otherwise pick the same "nonexistent" folder at once.
     directory = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                    .getNonexistentChildFile ("tamsel-render-test", {}, false);
+                    .getChildFile ("tamsel-render-test-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()));
+    errorFile = directory.getSiblingFile (directory.getFileName() + "-stderr.txt");
     ASSERT_TRUE (directory.createDirectory().wasOk());
 }
 
 void RenderFixture::TearDown()
 {
     directory.deleteRecursively();
+    errorFile.deleteFile();
 }
 
 RenderRun RenderFixture::render (const juce::StringArray& arguments) const
 {
     // ChildProcess merges stdout and stderr; a shell sends stderr to a file
-    // so that the two can be told apart.
-    const auto errorFile = directory.getParentDirectory().getNonexistentChildFile ("tamsel-render-stderr", ".txt", false);
+    // beside the scratch folder so that the two can be told apart.
     juce::StringArray command { "/bin/sh", "-c", "err=$1; shift; exec \"$@\" 2>\"$err\"", "sh",
                                 errorFile.getFullPathName(), TAMSEL_RENDER_PATH };
     command.addArray (arguments);
@@ -33,7 +36,6 @@ RenderRun RenderFixture::render (const juce::StringArray& arguments) const
     process.waitForProcessToFinish (60000);
     run.exitCode = (int) process.getExitCode();
     run.standardError = errorFile.loadFileAsString();
-    errorFile.deleteFile();
     return run;
 }
 

@@ -54,5 +54,5 @@ protected:
     static double toneAmplitude (const juce::AudioBuffer<float>& samples, int channel, int start, int length,
                                  double frequencyHz, double sampleRate);
 
-    juce::File directory;
+    juce::File directory, errorFile;
 };

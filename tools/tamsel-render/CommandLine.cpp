@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <sstream>
 
 namespace
@@ -45,17 +46,18 @@ namespace
 
     int parseBlockSize (const juce::String& option, const juce::String& text)
     {
-        if (text.isEmpty() || ! text.containsOnly ("0123456789") || text.length() > 9)
+        if (text.isEmpty() || ! text.containsOnly ("0123456789"))
             throw RenderError (option.toStdString() + " expects a whole number of samples, got '" + text.toStdString() + "'");
 
-        const auto value = text.getIntValue();
+        // Past 18 digits a 64-bit value would overflow; such a size is out of range anyway.
+        const auto value = text.length() > 18 ? std::numeric_limits<juce::int64>::max() : text.getLargeIntValue();
 
         if (value < RenderOptions::minBlockSize || value > RenderOptions::maxBlockSize)
             throw RenderError (option.toStdString() + " " + text.toStdString() + " is outside "
                                + std::to_string (RenderOptions::minBlockSize) + " to "
                                + std::to_string (RenderOptions::maxBlockSize) + " samples");
 
-        return value;
+        return (int) value;
     }
 
     float parseParameter (const juce::String& option, const juce::String& text, const FloatParameterSpec& spec)

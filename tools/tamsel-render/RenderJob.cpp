@@ -99,7 +99,7 @@ juce::String RenderJob::run()
     summary << ", peak gain reduction " << juce::String (peakReductionDb, 1) << " dB"
             << ", took " << juce::String (elapsedSeconds, 2) << " s";
 
-    if (elapsedSeconds > 0.0)
+    if (elapsedSeconds > 0.0 && durationSeconds > 0.0)
         summary << " (" << juce::roundToInt (durationSeconds / elapsedSeconds) << "x realtime)";
 
     return summary;
