@@ -34,6 +34,9 @@ if(TAMSEL_IMAGES)
         NAMESPACE   BinaryData
         SOURCES     ${TAMSEL_IMAGES})
     target_link_libraries(TAMSEL PRIVATE TAMSELBinaryData)
+    # juceaide regenerates only when its input list is rewritten, which
+    # happens at configure time: reconfigure whenever an image changes.
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${TAMSEL_IMAGES})
 endif()
 
 target_include_directories(TAMSEL PUBLIC ${PROJECT_SOURCE_DIR}/Source)
