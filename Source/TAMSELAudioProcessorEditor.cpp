@@ -4,6 +4,7 @@
 #include "ParameterTable.h"
 
 #include <cmath>
+#include <iterator>
 
 namespace
 {
