@@ -2,12 +2,16 @@
 // parameter classes), an open editor's share (beyond the decoded images that
 // every instance shares), and both for many instances in one process.
 //
-//   tamsel-memory-probe [instances]     (default 32)
+//   tamsel-memory-probe [instances] [--window]     (32 instances by default)
 //
+// With --window each editor also goes on the desktop as its own window, so
+// the window's backing store and the timers' repaints count too (needs an X
+// display; under a bare Xvfb, BareXServerAtoms supplies the missing atoms).
 // Heap in use is glibc's count of allocated bytes, small and mmapped blocks
 // together, read between the phases; tools/memory-probe/measure.sh runs this
 // under heaptrack as well, for the process's peak.
 
+#include "BareXServerAtoms.h"
 #include "ParameterTable.h"
 #include "TAMSELAudioProcessor.h"
 
@@ -21,9 +25,11 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <malloc.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -118,15 +124,31 @@ std::unique_ptr<TAMSELAudioProcessor> makePreparedProcessor()
 
 // Opens the editor as a host does and paints it once, so that whatever it
 // builds on its first paint is counted.
-juce::AudioProcessorEditor* openEditor (TAMSELAudioProcessor& processor)
+juce::AudioProcessorEditor* openEditor (TAMSELAudioProcessor& processor, bool onDesktop)
 {
     auto* editor = processor.createEditorIfNeeded();
     if (editor != nullptr)
     {
+        if (onDesktop)
+            editor->addToDesktop (0);
         editor->setVisible (true);
         editor->createComponentSnapshot (editor->getLocalBounds());
     }
     return editor;
+}
+
+// Resident memory also counts what is not heap, such as a window's shared
+// backing store.
+double residentBytes()
+{
+    long pages = 0, resident = 0;
+    if (auto* f = std::fopen ("/proc/self/statm", "r"))
+    {
+        if (std::fscanf (f, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose (f);
+    }
+    return (double) resident * (double) sysconf (_SC_PAGESIZE);
 }
 
 void report (const char* what, double bytes, double limit)
@@ -141,7 +163,7 @@ void report (const char* what, double bytes, double limit)
 class Probe
 {
 public:
-    explicit Probe (int count) : instances (count) {}
+    Probe (int count, bool windows) : instances (count), onDesktop (windows) {}
 
     // Everything up to the open editors; the editors' timers then run for a
     // second on the message loop before finish() reads the heap.
@@ -170,7 +192,7 @@ public:
             const auto before = heapInUse();
             BareProcessor bare;
             auto processor = makePreparedProcessor();
-            std::unique_ptr<juce::AudioProcessorEditor> editor (openEditor (*processor));
+            std::unique_ptr<juce::AudioProcessorEditor> editor (openEditor (*processor, onDesktop));
             firstInstanceHeap = heapInUse() - before;
         }
 
@@ -188,8 +210,9 @@ public:
         processorHeap = (heapInUse() - beforeProcessors) / instances;
 
         beforeEditors = heapInUse();
+        residentBeforeEditors = residentBytes();
         for (auto& p : processors)
-            editors.emplace_back (openEditor (*p));
+            editors.emplace_back (openEditor (*p, onDesktop));
     }
 
     void finish()
@@ -199,9 +222,11 @@ public:
                 e->createComponentSnapshot (e->getLocalBounds());
 
         const auto editorHeap = (heapInUse() - beforeEditors) / instances;
+        const auto editorResident = (residentBytes() - residentBeforeEditors) / instances;
         const auto ownHeap = processorHeap - bareHeap;
 
-        std::printf ("Heap per instance, %d instances of TAMSEL in one process (stereo, 48 kHz, editors open and painted):\n\n", instances);
+        std::printf ("Heap per instance, %d instances of TAMSEL in one process (stereo, 48 kHz, editors open and painted%s):\n\n",
+                     instances, onDesktop ? ", each in a window of its own" : " off screen");
         std::printf ("| What | Heap | Limit | |\n|---|---:|---:|---|\n");
         report ("Processor, prepared", processorHeap, 0.0);
         report ("Bare processor with the same parameters (JUCE's parameter classes)", bareHeap, 0.0);
@@ -212,6 +237,7 @@ public:
         std::printf ("\nDecoded image pixels: %.1f KiB in %d images%s.\n", decodedPixels / 1024.0, (int) images.size(),
                      TAMSEL_PROBE_HAS_IMAGES ? "" : " (this build embeds no images)");
         const auto* editor = editors.empty() ? nullptr : editors.front().get();
+        std::printf ("Resident memory per open editor (heap and anything else it maps): %.1f KiB.\n", editorResident / 1024.0);
         std::printf ("Editor measured: %s.\n", editor == nullptr ? "none"
                                                 : dynamic_cast<const juce::GenericAudioProcessorEditor*> (editor) != nullptr ? "JUCE's generic editor"
                                                                                                                              : "TAMSEL's editor");
@@ -226,9 +252,10 @@ public:
 
 private:
     const int instances;
+    const bool onDesktop;
     std::vector<juce::Image> images;
     double decodedPixels = 0.0;
-    double imagesHeap = 0.0, firstInstanceHeap = 0.0, bareHeap = 0.0, processorHeap = 0.0, beforeEditors = 0.0;
+    double imagesHeap = 0.0, firstInstanceHeap = 0.0, bareHeap = 0.0, processorHeap = 0.0, beforeEditors = 0.0, residentBeforeEditors = 0.0;
     std::vector<std::unique_ptr<TAMSELAudioProcessor>> processors;
     std::vector<std::unique_ptr<juce::AudioProcessorEditor>> editors;
 };
@@ -236,10 +263,22 @@ private:
 
 int main (int argc, char** argv)
 {
-    const auto instances = argc > 1 ? std::max (1, std::atoi (argv[1])) : 32;
+    int instances = 32;
+    bool windows = false;
+    for (int i = 1; i < argc; ++i)
+    {
+        if (std::strcmp (argv[i], "--window") == 0)
+            windows = true;
+        else
+            instances = std::max (1, std::atoi (argv[i]));
+    }
+
+    std::unique_ptr<BareXServerAtoms> atoms;
+    if (windows)
+        atoms = std::make_unique<BareXServerAtoms>();
 
     juce::ScopedJuceInitialiser_GUI juce;
-    Probe probe (instances);
+    Probe probe (instances, windows);
 
     juce::MessageManager::callAsync ([&]
     {

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Heap per TAMSEL instance: the probe's phase-by-phase figures for one and for
-# 32 instances in one process, then heaptrack's peak for each as a cross-check
-# (its difference over the 31 extra instances is one processor with its editor).
+# 32 instances in one process (editors painted off screen, then 32 again with
+# each editor in a window on a virtual display), then heaptrack's peak for 1
+# and 32 as a cross-check (its difference over the 31 extra instances is one
+# processor with its editor).
 #
 #   tools/memory-probe/measure.sh [build folder]
 set -euo pipefail
@@ -19,6 +21,8 @@ for n in 1 32; do
     echo
     "$probe" "$n" || status=1
 done
+echo
+xvfb-run -a "$probe" 32 --window || status=1
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
