@@ -6,12 +6,11 @@
 //
 // With --window each editor also goes on the desktop as its own window, so
 // the window's backing store and the timers' repaints count too (needs an X
-// display; under a bare Xvfb, BareXServerAtoms supplies the missing atoms).
+// display, such as Xvfb).
 // Heap in use is glibc's count of allocated bytes, small and mmapped blocks
 // together, read between the phases; tools/memory-probe/measure.sh runs this
 // under heaptrack as well, for the process's peak.
 
-#include "BareXServerAtoms.h"
 #include "ParameterTable.h"
 #include "TAMSELAudioProcessor.h"
 
@@ -24,6 +23,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <X11/Xlib.h>
 #include <malloc.h>
 #include <unistd.h>
 
@@ -102,6 +102,22 @@ private:
 
     juce::AudioProcessorValueTreeState valueTreeState;
 };
+
+// A bare X server has no window manager, so the atoms that JUCE looks up
+// "only if they exist" are missing and the first window fails with BadAtom.
+// Interning them on a connection of our own, left open, makes them exist.
+Display* internWindowManagerAtoms()
+{
+    auto* display = XOpenDisplay (nullptr);
+    if (display != nullptr)
+    {
+        for (const char* name : { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING", "WM_CHANGE_STATE", "WM_STATE",
+                                  "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN", "_NET_WM_WINDOW_TYPE_NORMAL" })
+            XInternAtom (display, name, False);
+        XSync (display, False);
+    }
+    return display;
+}
 
 // Prepared for stereo at 48 kHz and run for one block of noise, as a host
 // would before anyone measures it.
@@ -273,9 +289,7 @@ int main (int argc, char** argv)
             instances = std::max (1, std::atoi (argv[i]));
     }
 
-    std::unique_ptr<BareXServerAtoms> atoms;
-    if (windows)
-        atoms = std::make_unique<BareXServerAtoms>();
+    auto* atomsConnection = windows ? internWindowManagerAtoms() : nullptr;
 
     juce::ScopedJuceInitialiser_GUI juce;
     Probe probe (instances, windows);
@@ -290,6 +304,9 @@ int main (int argc, char** argv)
         });
     });
     juce::MessageManager::getInstance()->runDispatchLoop();
+
+    if (atomsConnection != nullptr)
+        XCloseDisplay (atomsConnection);
 
     return probe.passed ? 0 : 1;
 }
