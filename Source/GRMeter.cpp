@@ -1,5 +1,6 @@
 #include "GRMeter.h"
 
+#include <array>
 #include <cmath>
 
 namespace
@@ -67,26 +68,32 @@ void GRMeter::paint (juce::Graphics& g)
     const auto cx = (float) getWidth() * 0.5f;
     const auto left = cx - dotDiameter * 0.5f;
 
+    // Neighbouring dots and halos never share a pixel (pitch 7, halo 6), so
+    // all ellipses of one colour go into one path: a single fill per colour
+    // paints the same pixels as one fill per ellipse at a fraction of the cost.
+    juce::Path halos;
+    std::array<juce::Path, 4> dots;
+
     for (int i = 0; i < numSegments; ++i)
     {
         const auto y = (float) i * segmentPitch;
         const auto choice = chooseColour (i);
 
         if (choice == DotColour::peak)
-        {
-            g.setColour (haloColour);
-            g.fillEllipse (left - 1.0f, y - 1.0f, dotDiameter + 2.0f, dotDiameter + 2.0f);
-        }
+            halos.addEllipse (left - 1.0f, y - 1.0f, dotDiameter + 2.0f, dotDiameter + 2.0f);
 
-        switch (choice)
-        {
-            case DotColour::off:  g.setColour (offColour);  break;
-            case DotColour::dim:  g.setColour (dimColour);  break;
-            case DotColour::lit:  g.setColour (litColour);  break;
-            case DotColour::peak: g.setColour (peakColour); break;
-        }
+        dots[(size_t) choice].addEllipse (left, y, dotDiameter, dotDiameter);
+    }
 
-        g.fillEllipse (left, y, dotDiameter, dotDiameter);
+    g.setColour (haloColour);
+    g.fillPath (halos);
+
+    const juce::Colour colours[] = { offColour, dimColour, litColour, peakColour };
+
+    for (size_t c = 0; c < dots.size(); ++c)
+    {
+        g.setColour (colours[c]);
+        g.fillPath (dots[c]);
     }
 }
 

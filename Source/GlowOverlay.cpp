@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 namespace
@@ -47,8 +48,8 @@ namespace
     };
 
     template <size_t numStops>
-    void fillRadial (juce::Graphics& g, const GlowSettings& settings, const Stop (&stops)[numStops],
-                     juce::Point<float> centre, float radius, float level, juce::Rectangle<float> area)
+    juce::ColourGradient makeGradient (const GlowSettings& settings, const Stop (&stops)[numStops],
+                                       juce::Point<float> centre, float radius, float level)
     {
         const auto colourOf = [&] (const Stop& s)
         {
@@ -65,8 +66,51 @@ namespace
         for (size_t i = 1; i + 1 < numStops; ++i)
             gradient.addColour (stops[i].position, colourOf (stops[i]));
 
-        g.setGradientFill (gradient);
-        g.fillRect (area);
+        return gradient;
+    }
+
+    // Samples a radial gradient exactly as JUCE's software renderer does when
+    // it fills an untransformed rectangle with it: at pixel centres, from the
+    // gradient's own lookup table. Drawing the glows through this instead of
+    // Graphics lets each frame skip the pixels that the mask clears anyway.
+    class RadialSampler
+    {
+    public:
+        explicit RadialSampler (juce::ColourGradient gradient)
+        {
+            const auto toPixelCentres = juce::AffineTransform::translation (-0.5f, -0.5f);
+            gradient.point1.applyTransform (toPixelCentres);
+            gradient.point2.applyTransform (toPixelCentres);
+
+            lastEntry = gradient.createLookupTable ({}, table) - 1;
+            const auto diff = gradient.point1 - gradient.point2;
+            maxDist = diff.x * diff.x + diff.y * diff.y;
+            invScale = lastEntry / std::sqrt (maxDist);
+            gx = gradient.point1.x;
+            gy = gradient.point1.y;
+        }
+
+        void setY (int y) noexcept
+        {
+            dy = (y - gy) * (y - gy);
+        }
+
+        juce::PixelARGB at (int x) const noexcept
+        {
+            auto d = x - gx;
+            d = d * d + dy;
+            return table[d >= maxDist ? lastEntry : juce::roundToInt (std::sqrt (d) * invScale)];
+        }
+
+    private:
+        juce::HeapBlock<juce::PixelARGB> table;
+        int lastEntry = 0;
+        double maxDist = 0, invScale = 0, gx = 0, gy = 0, dy = 0;
+    };
+
+    juce::PixelARGB* pixelAt (const juce::Image::BitmapData& data, int x, juce::uint8* line) noexcept
+    {
+        return reinterpret_cast<juce::PixelARGB*> (line + x * data.pixelStride);
     }
 
     void fillBytes (const juce::Image::BitmapData& data, juce::uint8 value)
@@ -146,6 +190,12 @@ void GlowOverlay::paint (juce::Graphics& g)
     g.drawImageAt (renderBuffer, 0, 0);
 }
 
+bool GlowOverlay::maskIsBuilt() const
+{
+    return maskImage.isValid() && featheredMaskValid && featheredMask.isValid()
+            && featheredMask.getBounds() == renderBuffer.getBounds();
+}
+
 void GlowOverlay::resized()
 {
     if (getWidth() > 0 && getHeight() > 0)
@@ -191,24 +241,64 @@ void GlowOverlay::timerCallback()
 
 void GlowOverlay::renderGlow()
 {
+    const juce::Image::BitmapData pixels (renderBuffer, juce::Image::BitmapData::readWrite);
+
+    std::optional<juce::Image::BitmapData> keep;
+    if (maskIsBuilt())
+        keep.emplace (featheredMask, juce::Image::BitmapData::readOnly);
+
+    const auto kept = [&keep] (const juce::uint8* keepLine, int x)
     {
-        const juce::Image::BitmapData pixels (renderBuffer, juce::Image::BitmapData::writeOnly);
-        fillBytes (pixels, 0);
-    }
+        return keepLine == nullptr || keepLine[x * keep->pixelStride] != 0;
+    };
 
     const auto w = (float) renderBuffer.getWidth();
     const auto h = (float) renderBuffer.getHeight();
     const auto l = juce::jmax (w, h);
 
-    juce::Graphics g (renderBuffer);
-
-    const juce::Rectangle<float> area (0.0f, 0.0f, w, h);
-
     if (pulseLevel > silentLevel)
-        fillRadial (g, settings, centreStops, { w * 0.5f, h * 0.5f }, centreRadiusFactor * l, pulseLevel, area);
+    {
+        // The centre glow is the first thing drawn over the cleared buffer, so
+        // blending it is a plain copy, and clearing and drawing share one pass.
+        RadialSampler centre (makeGradient (settings, centreStops, { w * 0.5f, h * 0.5f },
+                                            centreRadiusFactor * l, pulseLevel));
+
+        for (int y = 0; y < pixels.height; ++y)
+        {
+            auto* line = pixels.getLinePointer (y);
+            const auto* keepLine = keep ? keep->getLinePointer (y) : nullptr;
+            centre.setY (y);
+
+            for (int x = 0; x < pixels.width; ++x)
+                pixelAt (pixels, x, line)->set (kept (keepLine, x) ? centre.at (x) : juce::PixelARGB (0, 0, 0, 0));
+        }
+    }
+    else
+    {
+        fillBytes (pixels, 0);
+    }
 
     if (hoverLevel > silentLevel)
-        fillRadial (g, settings, pointerStops, { w * pointerX, h * pointerY }, settings.hoverRadius * l, hoverLevel, area);
+    {
+        // Beyond its radius the gradient is fully transparent, so only the
+        // whole pixels around the circle need blending.
+        const juce::Point<float> centre (w * pointerX, h * pointerY);
+        const auto radius = settings.hoverRadius * l;
+        const auto area = renderBuffer.getBounds().getIntersection (
+            juce::Rectangle<float> (radius * 2.0f, radius * 2.0f).withCentre (centre).getSmallestIntegerContainer());
+        RadialSampler pointer (makeGradient (settings, pointerStops, centre, radius, hoverLevel));
+
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+        {
+            auto* line = pixels.getLinePointer (y);
+            const auto* keepLine = keep ? keep->getLinePointer (y) : nullptr;
+            pointer.setY (y);
+
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                if (kept (keepLine, x))
+                    pixelAt (pixels, x, line)->blend (pointer.at (x));
+        }
+    }
 }
 
 void GlowOverlay::applyMask()
@@ -238,7 +328,7 @@ void GlowOverlay::applyMask()
             if (a == 255)
                 continue;
 
-            auto* pixel = reinterpret_cast<juce::PixelARGB*> (pixelLine + x * pixels.pixelStride);
+            auto* pixel = pixelAt (pixels, x, pixelLine);
 
             if (a == 0)
             {

@@ -31,6 +31,7 @@ private:
     void renderGlow();
     void applyMask();
     void buildFeatheredMask();
+    bool maskIsBuilt() const;
 
     GlowSettings settings;
     juce::Image maskImage;

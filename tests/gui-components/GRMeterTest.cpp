@@ -185,6 +185,53 @@ TEST_F (GRMeterTest, DrawsNothingBesideTheDotsAndHalos)
     }
 }
 
+TEST_F (GRMeterTest, PaintsTheSamePixelsAsOneEllipseFillPerDotAndHalo)
+{
+    // Each dot and each halo filled on its own, top dot first.
+    const auto reference = [] (int width, float shownDb)
+    {
+        juce::Image image (juce::Image::ARGB, width, 140, true);
+        juce::Graphics g (image);
+        const auto left = (float) width * 0.5f - 2.0f;
+
+        for (int i = 0; i < numDots; ++i)
+        {
+            const auto f = (float) numDots * juce::jlimit (0.0f, 1.0f, shownDb / 20.0f) - (float) i;
+            const auto fill = std::min (f, 1.0f);
+            const auto colour = f < 0.0f || fill < 0.1f ? juce::Colour (0x146C4C28)
+                              : fill < 0.4f             ? juce::Colour (0x9EE6D1B5)
+                              : fill < 0.7f             ? juce::Colour (0xFFE6D1B5)
+                                                        : juce::Colour (0xFFFFFFFF);
+            if (colour == juce::Colour (0xFFFFFFFF))
+            {
+                g.setColour (juce::Colour (0x4CFFFFFF));
+                g.fillEllipse (left - 1.0f, (float) i * 7.0f - 1.0f, 6.0f, 6.0f);
+            }
+            g.setColour (colour);
+            g.fillEllipse (left, (float) i * 7.0f, 4.0f, 4.0f);
+        }
+        return image;
+    };
+
+    for (const auto width : { 20, 21, 13 })
+    {
+        meter.setSize (width, 140);
+
+        for (const auto input : { 0.0f, -3.3f, -10.5f, -10.25f, -12.8f, -19.5f, -25.0f })
+        {
+            SCOPED_TRACE ("width " + std::to_string (width) + ", input " + std::to_string (input));
+            settle (input);
+            const auto painted = render();
+            const auto expected = reference (width, shown());
+
+            for (int y = 0; y < 140; ++y)
+                for (int x = 0; x < width; ++x)
+                    ASSERT_EQ (painted.getPixelAt (x, y).getARGB(), expected.getPixelAt (x, y).getARGB())
+                        << "pixel " << x << ", " << y;
+        }
+    }
+}
+
 TEST_F (GRMeterTest, FillFollowsTheFixedScaleWhateverTheNumberOfDots)
 {
     settle (-10.5f);

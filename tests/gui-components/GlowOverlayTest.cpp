@@ -636,3 +636,73 @@ TEST_F (GlowOverlayTest, FeatheredMaskIsCachedUntilTheMaskOrTheSizeChanges)
     paint();
     EXPECT_EQ (probe.featheredMask().getBounds(), juce::Rectangle<int> (50, 40)) << "rebuilt for the new size";
 }
+
+TEST_F (GlowOverlayTest, GlowPixelsEqualJuceGradientFills)
+{
+    settings.midColour = juce::Colour (0xFFFFC080);
+    settings.glowColour = juce::Colour (0xFF80C0FF);
+
+    // Both glows filled over the whole buffer through Graphics.
+    const auto reference = [this] (int w, int h, float centreLevel, float hoverLevel, float px, float py)
+    {
+        juce::Image image (juce::Image::ARGB, w, h, true);
+        juce::Graphics g (image);
+        const auto l = (float) std::max (w, h);
+        const auto white = juce::Colours::white;
+
+        const auto fill = [&] (juce::Point<float> centre, float radius, std::vector<std::pair<double, juce::Colour>> stops)
+        {
+            juce::ColourGradient gradient (stops.front().second, centre, stops.back().second, centre.translated (radius, 0.0f), true);
+            for (size_t i = 1; i + 1 < stops.size(); ++i)
+                gradient.addColour (stops[i].first, stops[i].second);
+            g.setGradientFill (gradient);
+            g.fillRect (0.0f, 0.0f, (float) w, (float) h);
+        };
+
+        const auto p = centreLevel;
+        if (p > 0.001f)
+            fill ({ (float) w * 0.5f, (float) h * 0.5f }, 0.95f * l,
+                  { { 0.0, white.withAlpha (p) }, { 0.15, white.withAlpha (p * 0.95f) },
+                    { 0.3, settings.midColour.withAlpha (p * 0.85f) }, { 0.5, settings.midColour.withAlpha (p * 0.6f) },
+                    { 0.7, settings.glowColour.withAlpha (p * 0.3f) }, { 0.85, settings.glowColour.withAlpha (p * 0.1f) },
+                    { 1.0, settings.glowColour.withAlpha (0.0f) } });
+
+        const auto v = hoverLevel;
+        if (v > 0.001f)
+            fill ({ (float) w * px, (float) h * py }, 0.25f * l,
+                  { { 0.0, white.withAlpha (v) }, { 0.2, white.withAlpha (v * 0.9f) },
+                    { 0.4, settings.midColour.withAlpha (v * 0.6f) }, { 0.65, settings.glowColour.withAlpha (v * 0.25f) },
+                    { 0.85, settings.glowColour.withAlpha (v * 0.05f) }, { 1.0, settings.glowColour.withAlpha (0.0f) } });
+        return image;
+    };
+
+    const struct { int w, h; float centre, hover, px, py; } cases[] = {
+        { 400, 400, 0.6f,  0.5f,  0.8f,  0.2f },
+        { 400, 400, 0.9f,  0.0f,  0.5f,  0.5f },
+        { 400, 400, 0.0f,  0.45f, 0.0f,  1.0f },
+        { 123, 77,  0.33f, 0.27f, 0.37f, 0.61f },
+        { 50,  300, 1.0f,  1.0f,  1.0f,  0.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (std::to_string (c.w) + " x " + std::to_string (c.h) + ", levels " + std::to_string (c.centre)
+                      + " / " + std::to_string (c.hover) + ", pointer " + std::to_string (c.px) + ", " + std::to_string (c.py));
+        auto overlay = makeOverlay (c.w, c.h);
+        GlowOverlayProbe probe (*overlay);
+        probe.pulseLevel() = c.centre;
+        probe.hoverLevel() = c.hover;
+        overlay->setPointerPosition (0.5f, 0.0f);
+        overlay->setPointerPosition (c.px, c.py);
+        probe.renderGlow();
+
+        const auto expected = reference (c.w, c.h, c.centre, c.hover, c.px, c.py);
+        int mismatches = 0;
+        for (int y = 0; y < c.h; ++y)
+            for (int x = 0; x < c.w; ++x)
+                if (rawPixel (probe.renderBuffer(), x, y) != rawPixel (expected, x, y) && ++mismatches <= 5)
+                    ADD_FAILURE() << "pixel " << x << ", " << y << ": " << std::hex << rawPixel (probe.renderBuffer(), x, y)
+                                  << " instead of " << rawPixel (expected, x, y);
+        EXPECT_EQ (mismatches, 0);
+    }
+}
