@@ -454,7 +454,7 @@ TEST_F (HostedPlugin, ControllerKeepsNoStateOfItsOwn)
     EXPECT_EQ (instance->getComponentState(), before);
 }
 
-TEST_F (HostedPlugin, EditorViewHasTheEditorsSize)
+TEST_F (HostedPlugin, EditorViewHasAFixedSize)
 {
     auto view = owned (instance->controller->createView (Vst::ViewType::kEditor));
     ASSERT_TRUE (view);
@@ -463,7 +463,6 @@ TEST_F (HostedPlugin, EditorViewHasTheEditorsSize)
     ViewRect size {};
     ASSERT_EQ (view->getSize (&size), kResultTrue);
 
-   #if TAMSEL_HAS_OWN_EDITOR
     EXPECT_EQ (size.getWidth(), 400);
     EXPECT_EQ (size.getHeight(), 400);
     EXPECT_EQ (view->canResize(), kResultFalse);
@@ -473,10 +472,6 @@ TEST_F (HostedPlugin, EditorViewHasTheEditorsSize)
     EXPECT_EQ (view->checkSizeConstraint (&wish), kResultTrue);
     EXPECT_EQ (wish.getWidth(), 400);
     EXPECT_EQ (wish.getHeight(), 400);
-   #else
-    EXPECT_GT (size.getWidth(), 0);
-    EXPECT_GT (size.getHeight(), 0);
-   #endif
 
     EXPECT_EQ (instance->controller->createView ("no such view"), nullptr);
 }
