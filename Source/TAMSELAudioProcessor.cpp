@@ -13,13 +13,19 @@ TAMSELAudioProcessor::TAMSELAudioProcessor()
                           .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                           .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       valueTreeState (*this, nullptr, stateType, createParameterLayout()),
-      thresholdValue (valueTreeState.getRawParameterValue (ParameterIds::threshold)),
-      frequencyValue (valueTreeState.getRawParameterValue (ParameterIds::frequency)),
-      attackValue (valueTreeState.getRawParameterValue (ParameterIds::attack)),
-      releaseValue (valueTreeState.getRawParameterValue (ParameterIds::release)),
-      ratioValue (valueTreeState.getRawParameterValue (ParameterIds::ratio)),
-      bypassValue (valueTreeState.getRawParameterValue (ParameterIds::bypass))
+      bypass (valueTreeState.getRawParameterValue (ParameterIds::bypass))
 {
+}
+
+TAMSELAudioProcessor::FloatValue::FloatValue (juce::AudioProcessorValueTreeState& state, const char* id)
+    : value (state.getRawParameterValue (id)), spec (*findFloatParameterSpec (id))
+{
+}
+
+float TAMSELAudioProcessor::FloatValue::read() const noexcept
+{
+    const auto v = value->load (std::memory_order_relaxed);
+    return std::isnan (v) ? spec.defaultValue : juce::jlimit (spec.minimum, spec.maximum, v);
 }
 
 TAMSELAudioProcessor::~TAMSELAudioProcessor() = default;
@@ -61,7 +67,7 @@ void TAMSELAudioProcessor::prepareToPlay (double sampleRate, int)
     for (auto* state : channelStates)
         state->reset();
 
-    engine.prepare (sampleRate, frequencyValue->load());
+    engine.prepare (sampleRate, frequency.read());
     publishMeterGain();
 }
 
@@ -93,7 +99,7 @@ void TAMSELAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
     if (numInputs == 0)
         return;
 
-    if (bypassValue->load() > 0.5f)
+    if (bypass->load() > 0.5f)
     {
         for (auto* state : channelStates)
             state->gainDb.store (0.0f, std::memory_order_relaxed);
@@ -103,11 +109,11 @@ void TAMSELAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
     }
 
     DeEsserEngine::Settings settings;
-    settings.thresholdDb = thresholdValue->load();
-    settings.frequencyHz = frequencyValue->load();
-    settings.attackMs = attackValue->load();
-    settings.releaseMs = releaseValue->load();
-    settings.ratio = ratioValue->load();
+    settings.thresholdDb = threshold.read();
+    settings.frequencyHz = frequency.read();
+    settings.attackMs = attack.read();
+    settings.releaseMs = release.read();
+    settings.ratio = ratio.read();
 
     const auto present = engine.process (buffer.getArrayOfWritePointers(), numInputs, buffer.getNumSamples(),
                                          settings, channelStates.data(), channelStates.size());
@@ -143,8 +149,19 @@ void TAMSELAudioProcessor::setStateInformation (const void* data, int sizeInByte
 {
     const auto xml = getXmlFromBinary (data, sizeInBytes);
 
-    if (xml != nullptr && xml->getTagName().equalsIgnoreCase (stateType.toString()))
-        valueTreeState.replaceState (juce::ValueTree::fromXml (*xml));
+    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (stateType.toString()))
+        return;
+
+    // A value the state cannot give (NaN) leaves that parameter as it was.
+    std::vector<float> before;
+    for (auto* parameter : getParameters())
+        before.push_back (parameter->getValue());
+
+    valueTreeState.replaceState (juce::ValueTree::fromXml (*xml));
+
+    for (auto* parameter : getParameters())
+        if (std::isnan (parameter->getValue()))
+            parameter->setValueNotifyingHost (before[(size_t) parameter->getParameterIndex()]);
 }
 
 bool TAMSELAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

@@ -2,6 +2,7 @@
 
 #include "ChannelState.h"
 #include "DeEsserEngine.h"
+#include "ParameterTable.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -56,14 +57,24 @@ private:
     DeEsserEngine engine;
     std::atomic<float> meterGainDb { 0.0f };
 
-    // Raw parameter values, looked up once: the audio thread never searches by
-    // name. The filter mode has none: both modes split and reduce alike.
-    std::atomic<float>* thresholdValue;
-    std::atomic<float>* frequencyValue;
-    std::atomic<float>* attackValue;
-    std::atomic<float>* releaseValue;
-    std::atomic<float>* ratioValue;
-    std::atomic<float>* bypassValue;
+    // A float parameter's raw value, looked up once: the audio thread never
+    // searches by name. read() hands the engine a value inside the range
+    // whatever a host stored (NaN included).
+    struct FloatValue
+    {
+        FloatValue (juce::AudioProcessorValueTreeState&, const char* id);
+        float read() const noexcept;
+
+        const std::atomic<float>* value;
+        const FloatParameterSpec& spec;
+    };
+
+    FloatValue threshold { valueTreeState, ParameterIds::threshold };
+    FloatValue frequency { valueTreeState, ParameterIds::frequency };
+    FloatValue attack { valueTreeState, ParameterIds::attack };
+    FloatValue release { valueTreeState, ParameterIds::release };
+    FloatValue ratio { valueTreeState, ParameterIds::ratio };
+    const std::atomic<float>* bypass; // the filter mode has none: both modes split and reduce alike
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TAMSELAudioProcessor)
 };

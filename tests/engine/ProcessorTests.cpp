@@ -292,3 +292,38 @@ TEST (State, RootTagIsMatchedWithoutRegardToCase)
     p.setStateInformation (state.getData(), (int) state.getSize());
     EXPECT_FLOAT_EQ (p.valueTreeState.getRawParameterValue (ParameterIds::threshold)->load(), -20.0f);
 }
+
+TEST (State, ValuesAStateCannotGiveKeepTheCurrentOnes)
+{
+    TAMSELAudioProcessor p;
+    setValue (p, ParameterIds::threshold, -50.0f);
+
+    juce::XmlElement xml ("TAMSELParameters");
+    auto* threshold = xml.createNewChildElement ("PARAM");
+    threshold->setAttribute ("id", ParameterIds::threshold);
+    threshold->setAttribute ("value", "nan");
+    auto* ratio = xml.createNewChildElement ("PARAM");
+    ratio->setAttribute ("id", ParameterIds::ratio);
+    ratio->setAttribute ("value", 20.0);
+    juce::MemoryBlock block;
+    juce::AudioProcessor::copyXmlToBinary (xml, block);
+
+    p.setStateInformation (block.getData(), (int) block.getSize());
+    EXPECT_FLOAT_EQ (p.valueTreeState.getRawParameterValue (ParameterIds::threshold)->load(), -50.0f);
+    EXPECT_FLOAT_EQ (p.valueTreeState.getRawParameterValue (ParameterIds::ratio)->load(), 20.0f);
+}
+
+TEST (Processor, NonFiniteHostValuesNeverReachTheAudio)
+{
+    TAMSELAudioProcessor p;
+    p.prepareToPlay (48000.0, 512);
+    for (auto* parameter : p.getParameters())
+        parameter->setValueNotifyingHost (std::numeric_limits<float>::quiet_NaN());
+
+    auto buffer = sibilantBlock (2, 512);
+    juce::MidiBuffer midi;
+    p.processBlock (buffer, midi);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < 512; ++i)
+            ASSERT_TRUE (std::isfinite (buffer.getSample (ch, i)));
+}
