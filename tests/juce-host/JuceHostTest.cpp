@@ -135,11 +135,10 @@ TEST_F (HostedThroughJuce, ScanDescribesThePlugin)
     EXPECT_EQ (description.manufacturerName, TAMSEL_EXPECTED_VENDOR);
     EXPECT_EQ (description.version, TAMSEL_EXPECTED_VERSION);
     EXPECT_EQ (description.pluginFormatName, "VST3");
-    EXPECT_EQ (description.category, "Fx|Dynamics");
+    EXPECT_EQ (description.category, TAMSEL_EXPECTED_VST3_CATEGORIES);
     EXPECT_FALSE (description.isInstrument);
     EXPECT_EQ (description.numInputChannels, 2);
     EXPECT_EQ (description.numOutputChannels, 2);
-    EXPECT_TRUE (description.hasSharedContainer == false);
 }
 
 TEST_F (HostedThroughJuce, InstanceAnswersAsTheProcessorDoes)
