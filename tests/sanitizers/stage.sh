@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# The test suite built with AddressSanitizer and UndefinedBehaviorSanitizer,
+# the concurrency test built with ThreadSanitizer, and every fuzz target for
+# a minute, in build trees of their own beside the main one:
+#   tests/sanitizers/stage.sh <main build folder>
+# Any sanitizer report fails the stage.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/../.." && pwd)
+main_build=${1:?usage: $0 <main build folder>}
+asan="$main_build-asan"
+tsan="$main_build-tsan"
+fuzz_seconds=60
+
+symbolizer=$(command -v llvm-symbolizer-14 || command -v llvm-symbolizer || true)
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1:check_initialization_order=1${symbolizer:+:external_symbolizer_path=$symbolizer}"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1${symbolizer:+:external_symbolizer_path=$symbolizer}"
+
+# The executables of the test areas, as the build tree's file API lists them.
+test_targets() {
+    local reply="$1/.cmake/api/v1/reply"
+    local codemodel
+    codemodel=$(ls "$reply"/codemodel-v2-*.json)
+    jq -r '.configurations[0].targets[].jsonFile' "$codemodel" | while read -r file; do
+        jq -r 'select(.type == "EXECUTABLE" and (.paths.source | startswith("tests/"))) | .name' "$reply/$file"
+    done
+}
+
+echo "== AddressSanitizer and UndefinedBehaviorSanitizer: the test suite"
+"$here/configure.sh" asan "$asan"
+mapfile -t targets < <(test_targets "$asan" | grep -v -- '-fuzzer$')
+cmake --build "$asan" --target "${targets[@]}"
+(cd "$asan" && xvfb-run -a ctest --output-on-failure -j"$(nproc)")
+
+echo "== libFuzzer, $fuzz_seconds s per target"
+"$root/tests/fuzz/run-fuzzers.sh" "$fuzz_seconds" "$asan"
+
+echo "== ThreadSanitizer: the concurrency test"
+"$here/configure.sh" tsan "$tsan"
+cmake --build "$tsan" --target tamsel-concurrency-tests
+# The address-space layout that TSan expects is not always the one the
+# kernel gives; running without randomisation avoids spurious failures.
+setarch "$(uname -m)" -R xvfb-run -a "$tsan/tests/sanitizers/tamsel-concurrency-tests"
