@@ -31,7 +31,10 @@ echo "== AddressSanitizer and UndefinedBehaviorSanitizer: the test suite"
 "$here/configure.sh" asan "$asan"
 mapfile -t targets < <(test_targets "$asan" | grep -v -- '-fuzzer$')
 cmake --build "$asan" --target "${targets[@]}"
-(cd "$asan" && xvfb-run -a ctest --output-on-failure -j"$(nproc)")
+# Valgrind cannot run a binary built with ASan; its leak checks are covered
+# here by LeakSanitizer, so tests run through valgrind are left out.
+valgrind_tests=$(cd "$asan" && ctest --show-only=json-v1 | jq -r '[.tests[] | select(.command[0] | test("valgrind")) | .name] | join("|")')
+(cd "$asan" && xvfb-run -a ctest --output-on-failure -j"$(nproc)" ${valgrind_tests:+-E "^($valgrind_tests)\$"})
 
 echo "== libFuzzer, $fuzz_seconds s per target"
 "$root/tests/fuzz/run-fuzzers.sh" "$fuzz_seconds" "$asan"
