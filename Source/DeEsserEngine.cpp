@@ -8,104 +8,93 @@
 
 namespace
 {
-    // Short tables for the gain computer's log and exp, made once at load:
-    // with them a cubic is enough for an error near 1e-9.
-    struct GainTables
-    {
-        GainTables()
-        {
-            for (int k = 0; k < 128; ++k)
-            {
-                const auto centre = 1.0 + k / 128.0;
-                log2OfCentre[k] = std::log2 (centre);
-                inverseOfCentre[k] = 1.0 / centre;
-            }
+    constexpr double octavesPerDb = 0.16609640474436813; // log2 (10) / 20
 
-            for (int j = 0; j < 64; ++j)
-                exp2OfStep[j] = std::exp2 (j / 64.0);
-        }
+    // -100 dB of gain in octaves, as float bits: more negative floats have
+    // larger patterns, so "above" is an unsigned "below" on the bits.
+    constexpr std::uint32_t fullReductionBits = 0xc184e08bu; // -16.60964f
 
-        double log2OfCentre[128], inverseOfCentre[128], exp2OfStep[64];
-    };
-
-    const GainTables gainTables;
-
-    // log2 of a positive normal float: the exponent is exact, the top seven
-    // mantissa bits pick a table entry, a cubic covers the rest (r < 1/128).
-    inline double log2Positive (float x) noexcept
+    inline std::uint32_t toBits (float x) noexcept
     {
         std::uint32_t bits;
         std::memcpy (&bits, &x, sizeof bits);
-        const auto exponent = (int) ((bits >> 23) & 0xffu) - 127;
-        const auto k = (bits >> 16) & 0x7fu;
-
-        const auto mantissaBits = (bits & 0x7fffffu) | 0x3f800000u;
-        float mantissa;
-        std::memcpy (&mantissa, &mantissaBits, sizeof mantissa);
-
-        const auto r = (double) mantissa * gainTables.inverseOfCentre[k] - 1.0;
-        const auto log1p = r * (1.0 + r * (-0.5 + r * (1.0 / 3.0)));
-        return exponent + gainTables.log2OfCentre[k] + log1p * 1.4426950408889634; // 1 / ln 2
+        return bits;
     }
 
-    // 2^y for y in [-17, 0]: the nearest 64th of an octave from the table,
-    // the whole octaves exactly through the exponent, a cubic for the rest.
-    inline double exp2Negative (double y) noexcept
+    inline float fromBits (std::uint32_t bits) noexcept
     {
-        constexpr double roundingShift = 6755399441055744.0; // 1.5 * 2^52
-        const auto sixtyFourths = y * 64.0;
-        const auto shifted = sixtyFourths + roundingShift;
-
-        std::uint64_t shiftedBits;
-        std::memcpy (&shiftedBits, &shifted, sizeof shiftedBits);
-        const auto nearest = (std::int32_t) (std::uint32_t) shiftedBits;
-
-        const auto f = (sixtyFourths - (shifted - roundingShift)) * (0.69314718055994531 / 64.0);
-        const auto fraction = 1.0 + f * (1.0 + f * (0.5 + f * (1.0 / 6.0)));
-
-        const auto scaleBits = (std::uint64_t) ((std::int64_t) (nearest >> 6) + 1023) << 52;
-        double scale;
-        std::memcpy (&scale, &scaleBits, sizeof scale);
-        return fraction * gainTables.exp2OfStep[nearest & 63] * scale;
+        float x;
+        std::memcpy (&x, &bits, sizeof x);
+        return x;
     }
-}
 
-namespace
-{
-    constexpr double octavesPerDb = 0.16609640474436813; // log2 (10) / 20
+    // All ones where the condition holds: selections by masking keep the
+    // gain loop free of branches, so it runs four samples at a time.
+    inline std::uint32_t maskIf (bool condition) noexcept { return 0u - (std::uint32_t) condition; }
+
+    // log2 of a positive float, less a whole number of octaves (the float
+    // exponent `exponentBias` stands for): the exponent is exact; the mantissa,
+    // taken into [sqrt 1/2, sqrt 2), goes through the atanh series (|s| < 0.172).
+    inline float log2Positive (std::uint32_t bits, std::int32_t exponentBias) noexcept
+    {
+        const auto aboveRootTwo = (std::uint32_t) ((bits & 0x7fffffu) > 0x3504f3u);
+        const auto exponent = (std::int32_t) (bits >> 23) - exponentBias + (std::int32_t) aboveRootTwo;
+        const auto mantissa = fromBits (((bits & 0x7fffffu) | 0x3f800000u) - (aboveRootTwo << 23));
+
+        const auto s = (mantissa - 1.0f) / (mantissa + 1.0f);
+        const auto s2 = s * s;
+        const auto series = s * (2.8853900817779268f + s2 * (0.96179669392597560f + s2 * (0.57707801635558536f
+                                 + s2 * (0.41219858311113240f + s2 * 0.32059889797532520f))));
+        return (float) exponent + series;
+    }
+
+    // 2^y for y in [-17, 0]: whole octaves through the exponent bits, the
+    // remaining half octave by its Taylor polynomial.
+    inline float exp2Negative (float y) noexcept
+    {
+        constexpr float roundingShift = 12582912.0f; // 1.5 * 2^23
+        const auto whole = (y + roundingShift) - roundingShift;
+        const auto f = y - whole;
+        const auto fraction = 1.0f + f * (0.69314718f + f * (0.24022651f + f * (0.055504109f + f * (0.0096181291f
+                                  + f * (0.0013333558f + f * (0.00015403530f + f * 1.5252734e-5f))))));
+        return fraction * fromBits ((std::uint32_t) ((std::int32_t) whole + 127) << 23);
+    }
 }
 
 // Above the threshold the gain is a power law of the envelope:
 // log2 g = -(1 - 1/R) / 2 * log2 (power) + (1 - 1/R) * T * log2 (10) / 20.
-// Evaluated so in double precision it stays within a few 1e-7 of the square
-// root, log and pow chain in single precision, at a fraction of the cost.
+// The octaves of the threshold's own exponent are taken out of both terms,
+// so near the threshold neither is large and single precision stays within
+// about 1e-7 of the square root, log and pow chain. Without branches, the
+// loop over a block runs four samples at a time.
 DeEsserEngine::GainComputer::GainComputer (float thresholdDb, float ratio) noexcept
 {
-    // Below this power the gain is 1 for certain: the level is either under
-    // the -80 dB floor or more than 4e-4 dB under the threshold, far beyond
-    // the rounding of the logarithm. Such samples need no log or exp at all.
+    // Below this power the gain is 1 for certain: the level is either at or
+    // under the -80 dB floor or more than 4e-4 dB under the threshold, far
+    // beyond the rounding of the logarithm.
     const auto thresholdPower = std::pow (10.0, thresholdDb / 10.0);
-    quietPower = (float) (std::max (thresholdPower, 1.0e-8) * (1.0 - 1.0e-4));
+    const auto floorPower = std::nextafter (1.0e-8f, 1.0f);
+    quietBits = toBits (std::max ((float) (thresholdPower * (1.0 - 1.0e-4)), floorPower));
 
-    const double reductionPerDb = 1.0f - 1.0f / ratio;
-    slope = -0.5 * reductionPerDb;
-    offset = reductionPerDb * thresholdDb * octavesPerDb;
+    const auto thresholdOctave = (std::int32_t) (toBits ((float) thresholdPower) >> 23) - 127;
+    exponentBias = 127 + thresholdOctave;
+
+    const auto reductionPerDb = 1.0f - 1.0f / ratio;
+    slope = -0.5f * reductionPerDb;
+    offset = (float) (reductionPerDb * thresholdDb * octavesPerDb + (double) slope * thresholdOctave);
 }
 
 float DeEsserEngine::GainComputer::gainForPower (float power) const noexcept
 {
-    if (power < quietPower || power <= 1.0e-8f)
-        return 1.0f;
+    // Powers are never negative, so their bits order as their values do.
+    const auto bits = toBits (power);
+    const auto octaves = slope * log2Positive (bits, exponentBias) + offset;
 
-    const auto octaves = slope * log2Positive (power) + offset;
-
-    if (octaves >= 0.0)
-        return 1.0f;
-
-    if (octaves <= -100.0 * octavesPerDb) // 100 dB or more of reduction
-        return 0.0f;
-
-    return (float) exp2Negative (octaves);
+    // At or under the threshold the exponent is 0: a gain of exactly 1.
+    const auto octavesBits = toBits (octaves);
+    const auto reducing = octavesBits & (std::uint32_t) ((std::int32_t) octavesBits >> 31) & maskIf (bits >= quietBits);
+    const auto gain = exp2Negative (fromBits (reducing));
+    return fromBits (toBits (gain) & maskIf (reducing < fullReductionBits));
 }
 
 struct DeEsserEngine::BlockConstants
@@ -329,15 +318,13 @@ bool DeEsserEngine::process (float* const* channels, int numChannels, int numSam
     return numChannels > 0 && hasSignal (channels[0], numSamples);
 }
 
-float DeEsserEngine::applyGain (float* lowInSumOut, const float* high, const float* envelope, int n, const BlockConstants& k) noexcept
+float DeEsserEngine::applyGain (float* __restrict lowInSumOut, const float* __restrict high, const float* __restrict envelope,
+                                 int n, const BlockConstants& k) noexcept
 {
-    auto gain = 1.0f;
     for (int i = 0; i < n; ++i)
-    {
-        gain = k.gain.gainForPower (envelope[i]);
-        lowInSumOut[i] = gain * high[i] + lowInSumOut[i];
-    }
-    return gain;
+        lowInSumOut[i] = k.gain.gainForPower (envelope[i]) * high[i] + lowInSumOut[i];
+
+    return n > 0 ? k.gain.gainForPower (envelope[n - 1]) : 1.0f;
 }
 
 void DeEsserEngine::processChannel (float* x, int numSamples, ChannelState& s, const BlockConstants& k) noexcept

@@ -2,6 +2,8 @@
 
 #include "ChannelState.h"
 
+#include <cstdint>
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 // The de-esser's signal path, free of host and parameter types so that tests
@@ -56,8 +58,9 @@ public:
         float gainForPower (float power) const noexcept;
 
     private:
-        float quietPower;
-        double slope, offset;
+        std::uint32_t quietBits; // the bits of the power below which nothing is reduced
+        std::int32_t exponentBias;
+        float slope, offset;
     };
 
     static bool hasSignal (const float* samples, int numSamples) noexcept;
@@ -67,7 +70,8 @@ private:
 
     void processChannel (float* samples, int numSamples, ChannelState&, const BlockConstants&) noexcept;
     void processSteadyPair (float* const* channels, int numSamples, ChannelState* const* states, const BlockConstants&) noexcept;
-    static float applyGain (float* lowInSumOut, const float* high, const float* envelope, int numSamples, const BlockConstants&) noexcept;
+    static float applyGain (float* __restrict lowInSumOut, const float* __restrict high, const float* __restrict envelope,
+                            int numSamples, const BlockConstants&) noexcept;
     static void finishChannel (float* samples, int numSamples, ChannelState&, float lastGain) noexcept;
     void useFrequency (float frequencyHz) noexcept;
 
