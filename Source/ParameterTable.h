@@ -1,5 +1,7 @@
 #pragma once
 
+#include <juce_audio_processors/juce_audio_processors.h>
+
 #include <array>
 #include <string_view>
 
@@ -47,3 +49,6 @@ inline const FloatParameterSpec* findFloatParameterSpec (std::string_view id)
 
     return nullptr;
 }
+
+// The seven parameters as JUCE objects, in host order.
+juce::AudioProcessorValueTreeState::ParameterLayout makeParameterLayout();

@@ -56,7 +56,7 @@ public:
         : AudioProcessor (BusesProperties()
                               .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                               .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-          valueTreeState (*this, nullptr, "TAMSELParameters", createLayout())
+          valueTreeState (*this, nullptr, "TAMSELParameters", makeParameterLayout())
     {
     }
 
@@ -79,27 +79,6 @@ public:
     void setStateInformation (const void*, int) override {}
 
 private:
-    static juce::AudioProcessorValueTreeState::ParameterLayout createLayout()
-    {
-        juce::AudioProcessorValueTreeState::ParameterLayout layout;
-
-        for (const auto& spec : floatParameterSpecs)
-        {
-            const auto decimals = spec.decimals;
-            const juce::String suffix (spec.suffix);
-            layout.add (std::make_unique<juce::AudioParameterFloat> (
-                juce::ParameterID { spec.id }, spec.name,
-                juce::NormalisableRange<float> (spec.minimum, spec.maximum, spec.step, spec.skew), spec.defaultValue,
-                juce::AudioParameterFloatAttributes().withStringFromValueFunction (
-                    [decimals, suffix] (float value, int) { return juce::String (value, decimals) + suffix; })));
-        }
-
-        layout.add (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { ParameterIds::bypass }, bypassName, false));
-        layout.add (std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { ParameterIds::filterMode }, filterModeName,
-                                                                  juce::StringArray (filterModeChoices.data(), (int) filterModeChoices.size()), 0));
-        return layout;
-    }
-
     juce::AudioProcessorValueTreeState valueTreeState;
 };
 
