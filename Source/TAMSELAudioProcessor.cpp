@@ -128,8 +128,25 @@ void TAMSELAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
         copyXmlToBinary (*xml, destData);
 }
 
+namespace
+{
+    // JUCE's XML reader runs past the end of text that is not valid UTF-8,
+    // so such a state is refused before it is parsed.
+    bool holdsValidText (const void* data, int sizeInBytes)
+    {
+        if (data == nullptr || sizeInBytes <= 8)
+            return false;
+
+        const auto count = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
+        return juce::CharPointer_UTF8::isValidString (static_cast<const char*> (data) + 8, std::min (count, sizeInBytes - 8));
+    }
+}
+
 void TAMSELAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
+    if (! holdsValidText (data, sizeInBytes))
+        return;
+
     const auto xml = getXmlFromBinary (data, sizeInBytes);
 
     if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (stateType.toString()))

@@ -266,6 +266,14 @@ TEST (State, RejectedBlobsChangeNothing)
     blobs.emplace_back ("XC2!\x14\0\0\0<TAMSELParameters/>", 27);
     blobs.emplace_back ("VC2!\x0a\0\0\0not xml at all", 22);
 
+    // Well-formed but for one byte that is not UTF-8.
+    const char badText[] = "<TAMSELParameters><PARAM id=\"threshold\" value=\"-20\xff\"/></TAMSELParameters>";
+    juce::MemoryBlock badUtf8 ("VC2!", 4);
+    const auto badLength = (juce::uint32) (sizeof (badText) - 1);
+    badUtf8.append (&badLength, 4);
+    badUtf8.append (badText, sizeof (badText));
+    blobs.push_back (badUtf8);
+
     std::mt19937 rng (11);
     for (int n = 0; n < 50; ++n)
     {
