@@ -1,6 +1,8 @@
 #include "TAMSELAudioProcessor.h"
 
 #include "ParameterTable.h"
+
+#include <string_view>
 #include "TAMSELAudioProcessorEditor.h"
 
 namespace
@@ -128,40 +130,71 @@ void TAMSELAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
         copyXmlToBinary (*xml, destData);
 }
 
-namespace
+std::unique_ptr<juce::XmlElement> TAMSELAudioProcessor::parseState (const void* data, int sizeInBytes)
 {
     // JUCE's XML reader runs past the end of text that is not valid UTF-8,
     // so such a state is refused before it is parsed.
-    bool holdsValidText (const void* data, int sizeInBytes)
-    {
-        if (data == nullptr || sizeInBytes <= 8)
-            return false;
+    if (data == nullptr || sizeInBytes <= 8)
+        return {};
 
-        const auto count = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
-        return juce::CharPointer_UTF8::isValidString (static_cast<const char*> (data) + 8, std::min (count, sizeInBytes - 8));
-    }
+    const auto count = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
+    const auto* text = static_cast<const char*> (data) + 8;
+    const auto length = std::min (count, sizeInBytes - 8);
+    if (count <= 0 || ! juce::CharPointer_UTF8::isValidString (text, length))
+        return {};
+
+    // It also loops for ever on a processing instruction that follows text
+    // inside an element. A saved state has none but its declaration.
+    std::string_view document (text, (size_t) length);
+    document = document.substr (0, document.find ('\0'));
+    auto rest = document.substr (std::min (document.find_first_not_of (" \t\r\n"), document.size()));
+    if (rest.substr (0, 2) == "<?")
+        rest = rest.substr (std::min (rest.find ("?>"), rest.size()));
+    if (rest.find ("<?") != std::string_view::npos)
+        return {};
+
+    auto xml = getXmlFromBinary (data, sizeInBytes);
+    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (stateType.toString()))
+        return {};
+
+    return xml;
 }
 
 void TAMSELAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (! holdsValidText (data, sizeInBytes))
+    const auto xml = parseState (data, sizeInBytes);
+    if (xml == nullptr)
         return;
 
-    const auto xml = getXmlFromBinary (data, sizeInBytes);
+    // Only the parameters' values are taken, into the tree as it stands (one
+    // entry per parameter), so that whatever else a damaged state carries
+    // cannot make it restore differently the next time. Of repeated entries
+    // the last wins, as in JUCE's own reading. A parameter without an entry
+    // or without a value goes to its default; a value that is not a number
+    // leaves the parameter as it is.
+    auto tree = valueTreeState.copyState();
 
-    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (stateType.toString()))
-        return;
+    for (auto child : tree)
+    {
+        const auto id = child.getProperty ("id").toString();
+        auto* parameter = valueTreeState.getParameter (id);
+        if (parameter == nullptr)
+            continue;
 
-    // A value the state cannot give (NaN) leaves that parameter as it was.
-    std::vector<float> before;
-    for (auto* parameter : getParameters())
-        before.push_back (parameter->getValue());
+        const juce::XmlElement* entry = nullptr;
+        for (auto* element : xml->getChildIterator())
+            if (element->getStringAttribute ("id") == id)
+                entry = element;
 
-    valueTreeState.replaceState (juce::ValueTree::fromXml (*xml));
+        auto value = (entry != nullptr && entry->hasAttribute ("value")) ? entry->getDoubleAttribute ("value")
+                                                                         : (double) parameter->convertFrom0to1 (parameter->getDefaultValue());
+        if (std::isnan (value))
+            value = parameter->convertFrom0to1 (parameter->getValue());
 
-    for (auto* parameter : getParameters())
-        if (std::isnan (parameter->getValue()))
-            parameter->setValueNotifyingHost (before[(size_t) parameter->getParameterIndex()]);
+        child.setProperty ("value", value, nullptr);
+    }
+
+    valueTreeState.replaceState (tree);
 }
 
 bool TAMSELAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const

@@ -40,6 +40,9 @@ public:
 
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
+    // The XML of a saved state if this processor restores it, else nullptr.
+    static std::unique_ptr<juce::XmlElement> parseState (const void* data, int sizeInBytes);
+
     // Record 0's gainDb as the editor's meter reads it. Unlike channelStates,
     // which prepare may resize on another thread, this never moves.
     float getMeterGainDb() const noexcept { return meterGainDb.load (std::memory_order_relaxed); }

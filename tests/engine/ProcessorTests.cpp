@@ -274,6 +274,14 @@ TEST (State, RejectedBlobsChangeNothing)
     badUtf8.append (badText, sizeof (badText));
     blobs.push_back (badUtf8);
 
+    // Text, then a processing instruction, inside the root: JUCE's reader never returns from it.
+    const char looping[] = "<TAMSELParameters>x<?a?>y</TAMSELParameters>";
+    juce::MemoryBlock loopingState ("VC2!", 4);
+    const auto loopingLength = (juce::uint32) (sizeof (looping) - 1);
+    loopingState.append (&loopingLength, 4);
+    loopingState.append (looping, sizeof (looping));
+    blobs.push_back (loopingState);
+
     std::mt19937 rng (11);
     for (int n = 0; n < 50; ++n)
     {

@@ -105,7 +105,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     require (allNormalised (hostAfter), "the host's parameters stay in range");
     require (FuzzChecks::allNormalised (processorAfter), "the processor's parameters stay in range");
 
-    if (chunkID == AAXEffectInstance::juceChunkID && ! isReadableState (fixture.reader, bytes, (int) count))
+    if (chunkID == AAXEffectInstance::juceChunkID && ! isReadableState (bytes, (int) count))
     {
         require (hostAfter == hostBefore, "a rejected juce chunk leaves the host's parameters");
         require (processorAfter == processorBefore, "a rejected juce chunk leaves the processor's parameters");

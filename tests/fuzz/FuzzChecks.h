@@ -41,10 +41,9 @@ namespace FuzzChecks
 
     // Whether the processor takes the blob as a state: the binary XML that
     // getStateInformation writes, under the root tag in any letter case.
-    inline bool isReadableState (const TAMSELAudioProcessor& processor, const void* data, int size)
+    inline bool isReadableState (const void* data, int size)
     {
-        const auto xml = juce::AudioProcessor::getXmlFromBinary (data, size);
-        return xml != nullptr && xml->getTagName().equalsIgnoreCase (processor.valueTreeState.state.getType().toString());
+        return TAMSELAudioProcessor::parseState (data, size) != nullptr;
     }
 
     // A few blocks of loud hiss through the processor as it now stands.

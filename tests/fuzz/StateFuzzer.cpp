@@ -48,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     processor.setStateInformation (data, blobSize);
     const auto after = parameterValues (processor);
 
-    if (! isReadableState (processor, data, blobSize))
+    if (! isReadableState (data, blobSize))
     {
         require (after == before, "a rejected state changes no parameter");
         return 0;
