@@ -1,9 +1,8 @@
 #include "TAMSELAudioProcessor.h"
 
-#include "ParameterTable.h"
+#include "TAMSELAudioProcessorEditor.h"
 
 #include <string_view>
-#include "TAMSELAudioProcessorEditor.h"
 
 namespace
 {
@@ -132,11 +131,11 @@ void TAMSELAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 std::unique_ptr<juce::XmlElement> TAMSELAudioProcessor::parseState (const void* data, int sizeInBytes)
 {
-    // JUCE's XML reader runs past the end of text that is not valid UTF-8,
-    // so such a state is refused before it is parsed.
     if (data == nullptr || sizeInBytes <= 8)
         return {};
 
+    // JUCE's XML reader runs past the end of text that is not valid UTF-8,
+    // so such a state is refused before it is parsed.
     const auto count = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
     const auto* text = static_cast<const char*> (data) + 8;
     const auto length = std::min (count, sizeInBytes - 8);
