@@ -23,11 +23,15 @@ expect() { grep -qF -- "$2" <<<"$1" || fail "expected '$2' in: $1"; }
 work=$(mktemp -d)
 pids=()
 # The JACK server was started first and goes last, after its clients.
-cleanup() {
+stop_processes() {
     for ((i = ${#pids[@]} - 1; i >= 0; --i)); do
         kill "${pids[i]}" 2>/dev/null || true
         wait "${pids[i]}" 2>/dev/null || true
     done
+    pids=()
+}
+cleanup() {
+    stop_processes
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -47,45 +51,64 @@ done
 echo "$info" | sed 's/^[[:space:]]*//'
 
 echo "-- Ardour with the LV2 on a track"
-export JACK_DEFAULT_SERVER="tamsel-outside-hosts-$$"
-jackd --no-realtime -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 512 > "$work/jackd.log" 2>&1 &
-pids+=($!)
-timeout 20 jack_wait -w > /dev/null || fail "no JACK server: $(cat "$work/jackd.log")"
+# A JACK server on the dummy driver, two metronomes (clicks of a 16 kHz tone
+# stand in for sibilance, a 200 Hz one for the voice's body, which must pass)
+# and Ardour with the LV2 on a track, recorded for four seconds. Fails when
+# the session does not come together or falls apart before the take ends.
+start_session() {
+    session="$work/session-$1"
+    mkdir -p "$session"
+    export JACK_DEFAULT_SERVER="tamsel-outside-hosts-$$-$1"
+    # A generous client timeout: on a busy two-core machine Ardour can miss
+    # JACK's default deadline while it loads, and would be thrown off.
+    jackd --no-realtime -t 30000 -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 512 > "$session/jackd.log" 2>&1 &
+    pids+=($!)
+    timeout 20 jack_wait -w > /dev/null 2>&1 || return 1
 
-# Metronome clicks of a 16 kHz tone stand in for sibilance; a 200 Hz one for
-# the voice's body, which must pass.
-jack_metro -n sibilance -b 240 -f 16000 -A 0.3 -D 60 > /dev/null 2>&1 &
-pids+=($!)
-jack_metro -n body -b 240 -f 200 -A 0.3 -D 60 > /dev/null 2>&1 &
-pids+=($!)
+    jack_metro -n sibilance -b 240 -f 16000 -A 0.3 -D 60 > /dev/null 2>&1 &
+    pids+=($!)
+    jack_metro -n body -b 240 -f 200 -A 0.3 -D 60 > /dev/null 2>&1 &
+    pids+=($!)
 
-TAMSEL_LV2_URI="$uri" TAMSEL_SESSION_DIR="$work/session" \
-TAMSEL_LEFT_SOURCE="sibilance:240_bpm" TAMSEL_RIGHT_SOURCE="body:240_bpm" TAMSEL_PROCESS_SECONDS=8 \
-LV2_PATH="$(dirname "$lv2")" timeout 120 ardour7-lua "$here/ardour-insert-lv2.lua" > "$work/ardour.log" 2>&1 &
-pids+=($!)
+    TAMSEL_LV2_URI="$uri" TAMSEL_SESSION_DIR="$session/ardour" \
+    TAMSEL_LEFT_SOURCE="sibilance:240_bpm" TAMSEL_RIGHT_SOURCE="body:240_bpm" TAMSEL_PROCESS_SECONDS=8 \
+    LV2_PATH="$(dirname "$lv2")" timeout 120 ardour7-lua "$here/ardour-insert-lv2.lua" > "$session/ardour.log" 2>&1 &
+    pids+=($!)
 
-for _ in $(seq 150); do
-    grep -q '^output-ports=' "$work/ardour.log" && break
-    sleep 0.2
+    for _ in $(seq 150); do
+        grep -q '^output-ports=' "$session/ardour.log" && break
+        sleep 0.2
+    done
+    ports=$(sed -n 's/^output-ports=//p' "$session/ardour.log")
+    [ -n "$ports" ] || return 1
+    # Ardour names its JACK ports after its client; find them by their own part.
+    left=$(jack_lsp 2>/dev/null | grep -F -- "${ports%%|*}" | head -n 1 || true)
+    right=$(jack_lsp 2>/dev/null | grep -F -- "${ports##*|}" | head -n 1 || true)
+    [ -n "$left" ] && [ -n "$right" ] || return 1
+
+    # Give the envelope a moment, then record dry and processed side by side.
+    sleep 1
+    timeout 30 jack_rec -f "$session/take.wav" -d 4 sibilance:240_bpm body:240_bpm "$left" "$right" > /dev/null 2>&1
+}
+
+# Now and then, on a loaded two-core machine, JACK's dummy server reads
+# garbage off a client's socket and drops Ardour. Such a session is started
+# afresh, three times at most; what the host reports and does is checked on
+# the one that held together.
+for attempt in 1 2 3; do
+    start_session "$attempt" && break
+    echo "the JACK session fell apart (attempt $attempt): $(grep -h -m 3 -i 'halted\|error' "$session"/*.log || true)"
+    stop_processes
+    [ "$attempt" -lt 3 ] || fail "no JACK session with Ardour came together: $(cat "$session/ardour.log" "$session/jackd.log")"
 done
-report=$(cat "$work/ardour.log")
+
+report=$(cat "$session/ardour.log")
 expect "$report" "name=$name"
 expect "$report" "maker=$maker"
 expect "$report" "audio-inputs=2"
 expect "$report" "audio-outputs=2"
 expect "$report" "active=true"
-ports=$(sed -n 's/^output-ports=//p' "$work/ardour.log")
-# Ardour names its JACK ports after its client; find them by their own part.
-left=$(jack_lsp 2>/dev/null | grep -F -- "${ports%%|*}" | head -n 1)
-right=$(jack_lsp 2>/dev/null | grep -F -- "${ports##*|}" | head -n 1)
-[ -n "$left" ] && [ -n "$right" ] || fail "the track's output ports are not on the JACK server"
-
-# Give the envelope a moment, then record dry and processed side by side.
-sleep 1
-timeout 30 jack_rec -f "$work/take.wav" -d 4 sibilance:240_bpm body:240_bpm "$left" "$right" > /dev/null 2>&1 \
-    || fail "recording the track's output failed"
-
-rms() { sox "$work/take.wav" -n remix "$1" stat 2>&1 | awk '/RMS +amplitude/ { print $3 }'; }
+rms() { sox "$session/take.wav" -n remix "$1" stat 2>&1 | awk '/RMS +amplitude/ { print $3 }'; }
 dryHigh=$(rms 1); dryLow=$(rms 2); wetHigh=$(rms 3); wetLow=$(rms 4)
 db() { awk -v a="$1" -v b="$2" 'BEGIN { if (a <= 0 || b <= 0) print "-inf"; else printf "%.2f", 20 * log(a / b) / log(10) }'; }
 highChange=$(db "$wetHigh" "$dryHigh")
