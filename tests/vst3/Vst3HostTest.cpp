@@ -1,5 +1,5 @@
-#include "ByteStream.h"
 #include "Vst3Instance.h"
+#include "Vst3MemoryStream.h"
 #include "Vst3Module.h"
 
 #include <pluginterfaces/gui/iplugview.h>
@@ -431,7 +431,7 @@ TEST_F (HostedPlugin, ForeignStateLeavesTheParametersAlone)
     for (const auto& junk : { std::vector<char> { 'V', 'C', '2', '!' }, std::vector<char> (64, '\x7f'),
                               std::vector<char> { 'V', 'C', '2', '!', 9, 0, 0, 0, '<', 'o', 't', 'h', 'e', 'r', '/', '>', 0 } })
     {
-        ByteStream stream (junk);
+        Vst3MemoryStream stream (junk);
         instance->component->setState (&stream);
         EXPECT_EQ (instance->getComponentState(), before);
     }
@@ -444,11 +444,11 @@ TEST_F (HostedPlugin, ControllerKeepsNoStateOfItsOwn)
     ASSERT_EQ (instance->controller->setParamNormalized (ratioId, 0.5), kResultOk);
     const auto before = instance->getComponentState();
 
-    ByteStream saved;
+    Vst3MemoryStream saved;
     EXPECT_EQ (instance->controller->getState (&saved), kNotImplemented);
     EXPECT_TRUE (saved.getBytes().empty());
 
-    ByteStream foreign (std::vector<char> (32, 'x'));
+    Vst3MemoryStream foreign (std::vector<char> (32, 'x'));
     EXPECT_EQ (instance->controller->setState (&foreign), kNotImplemented);
     EXPECT_DOUBLE_EQ (instance->controller->getParamNormalized (ratioId), 0.5);
     EXPECT_EQ (instance->getComponentState(), before);

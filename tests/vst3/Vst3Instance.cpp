@@ -1,6 +1,6 @@
 #include "Vst3Instance.h"
 
-#include "ByteStream.h"
+#include "Vst3MemoryStream.h"
 
 #include <pluginterfaces/vst/ivstmessage.h>
 
@@ -68,7 +68,7 @@ Vst3Instance::Vst3Instance (IPluginFactory& factory)
         connected = true;
     }
 
-    ByteStream state;
+    Vst3MemoryStream state;
 
     if (component->getState (&state) == kResultOk)
     {
@@ -96,7 +96,7 @@ Vst3Instance::~Vst3Instance()
 
 std::vector<char> Vst3Instance::getComponentState() const
 {
-    ByteStream stream;
+    Vst3MemoryStream stream;
 
     if (component->getState (&stream) != kResultOk)
         return {};
@@ -106,7 +106,7 @@ std::vector<char> Vst3Instance::getComponentState() const
 
 bool Vst3Instance::setComponentState (const std::vector<char>& state) const
 {
-    ByteStream stream (state);
+    Vst3MemoryStream stream (state);
 
     if (component->setState (&stream) != kResultOk)
         return false;

@@ -1,13 +1,13 @@
-#include "ByteStream.h"
+#include "Vst3MemoryStream.h"
 
 #include <algorithm>
 #include <cstring>
 
 using namespace Steinberg;
 
-ByteStream::ByteStream (std::vector<char> initialBytes) : bytes (std::move (initialBytes)) {}
+Vst3MemoryStream::Vst3MemoryStream (std::vector<char> initialBytes) : bytes (std::move (initialBytes)) {}
 
-tresult PLUGIN_API ByteStream::read (void* buffer, int32 numBytes, int32* numBytesRead)
+tresult PLUGIN_API Vst3MemoryStream::read (void* buffer, int32 numBytes, int32* numBytesRead)
 {
     if (buffer == nullptr || numBytes < 0)
         return kInvalidArgument;
@@ -23,7 +23,7 @@ tresult PLUGIN_API ByteStream::read (void* buffer, int32 numBytes, int32* numByt
     return kResultOk;
 }
 
-tresult PLUGIN_API ByteStream::write (void* buffer, int32 numBytes, int32* numBytesWritten)
+tresult PLUGIN_API Vst3MemoryStream::write (void* buffer, int32 numBytes, int32* numBytesWritten)
 {
     if (buffer == nullptr || numBytes < 0)
         return kInvalidArgument;
@@ -40,7 +40,7 @@ tresult PLUGIN_API ByteStream::write (void* buffer, int32 numBytes, int32* numBy
     return kResultOk;
 }
 
-tresult PLUGIN_API ByteStream::seek (int64 pos, int32 mode, int64* result)
+tresult PLUGIN_API Vst3MemoryStream::seek (int64 pos, int32 mode, int64* result)
 {
     int64 base = 0;
 
@@ -63,7 +63,7 @@ tresult PLUGIN_API ByteStream::seek (int64 pos, int32 mode, int64* result)
     return kResultTrue;
 }
 
-tresult PLUGIN_API ByteStream::tell (int64* pos)
+tresult PLUGIN_API Vst3MemoryStream::tell (int64* pos)
 {
     if (pos == nullptr)
         return kInvalidArgument;
@@ -72,18 +72,18 @@ tresult PLUGIN_API ByteStream::tell (int64* pos)
     return kResultTrue;
 }
 
-tresult PLUGIN_API ByteStream::queryInterface (const TUID iid, void** obj)
+tresult PLUGIN_API Vst3MemoryStream::queryInterface (const TUID queriedIID, void** object)
 {
-    if (FUnknownPrivate::iidEqual (iid, IBStream::iid) || FUnknownPrivate::iidEqual (iid, FUnknown::iid))
+    if (FUnknownPrivate::iidEqual (queriedIID, IBStream::iid) || FUnknownPrivate::iidEqual (queriedIID, FUnknown::iid))
     {
         addRef();
-        *obj = static_cast<IBStream*> (this);
+        *object = static_cast<IBStream*> (this);
         return kResultOk;
     }
 
-    *obj = nullptr;
+    *object = nullptr;
     return kNoInterface;
 }
 
-uint32 PLUGIN_API ByteStream::addRef() { return ++refCount; }
-uint32 PLUGIN_API ByteStream::release() { return --refCount; }
+uint32 PLUGIN_API Vst3MemoryStream::addRef() { return ++refCount; }
+uint32 PLUGIN_API Vst3MemoryStream::release() { return --refCount; }
