@@ -1,5 +1,5 @@
 #include "AAXTestHost.h"
-#include "Vst3Module.h"
+#include "Vst3AudioComponent.h"
 
 #include "ParameterTable.h"
 #include "TAMSELAudioProcessor.h"
@@ -200,7 +200,7 @@ TEST_F (AAXState, TheControlsChunkCarriesEveryValueToAnotherInstance)
 class AAXAndVst3State : public AAXState
 {
 protected:
-    Vst3Module vst3 { TAMSEL_VST3_MODULE_PATH };
+    Vst3AudioComponent vst3 { TAMSEL_VST3_BUNDLE };
 };
 
 TEST_F (AAXAndVst3State, AVst3StateWithoutJucesPrivateBlockRestoresTheSameValuesInAAX)
