@@ -88,40 +88,43 @@ AAX_Result AAX_EffectParameters::GetParameterNormalizedValue (AAX_CParamID param
     return AAX_SUCCESS;
 }
 
-AAX_Result AAX_EffectParameters::SetParameterNormalizedValue (AAX_CParamID parameterID, double value)
+AAX_EffectParameters::StoredValue AAX_EffectParameters::storeValue (AAX_CParamID parameterID, double value)
 {
     auto* parameter = findParameter (parameterID);
 
     if (parameter == nullptr)
-        return AAX_ERROR_INVALID_PARAMETER_ID;
+        return { AAX_ERROR_INVALID_PARAMETER_ID, nullptr, value };
 
     // A value that is no number carries no position: the parameter stays.
     if (! std::isfinite (value))
-        return AAX_SUCCESS;
+        return { AAX_SUCCESS, nullptr, value };
 
     value = clampNormalised (value);
     parameter->value = value;
-    UpdateParameterNormalizedValue (parameter->description.id.c_str(), value);
-    return AAX_SUCCESS;
+    return { AAX_SUCCESS, parameter, value };
+}
+
+AAX_Result AAX_EffectParameters::SetParameterNormalizedValue (AAX_CParamID parameterID, double value)
+{
+    const auto stored = storeValue (parameterID, value);
+
+    if (stored.parameter != nullptr)
+        UpdateParameterNormalizedValue (stored.parameter->description.id.c_str(), stored.value);
+
+    return stored.result;
 }
 
 AAX_Result AAX_EffectParameters::PostParameterValue (AAX_CParamID parameterID, double value)
 {
-    auto* parameter = findParameter (parameterID);
+    const auto stored = storeValue (parameterID, value);
 
-    if (parameter == nullptr)
-        return AAX_ERROR_INVALID_PARAMETER_ID;
-
-    if (! std::isfinite (value))
-        return AAX_SUCCESS;
-
-    value = clampNormalised (value);
-    parameter->value = value;
+    if (stored.parameter == nullptr)
+        return stored.result;
 
     if (controller == nullptr)
         return AAX_ERROR_NOT_INITIALIZED;
 
-    return controller->PostSetValueRequest (parameter->description.id.c_str(), value);
+    return controller->PostSetValueRequest (stored.parameter->description.id.c_str(), stored.value);
 }
 
 AAX_Result AAX_EffectParameters::GetParameterValueString (AAX_CParamID parameterID, double value, int32_t maxLength, std::string* text) const

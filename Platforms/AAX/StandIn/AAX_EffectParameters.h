@@ -57,7 +57,18 @@ private:
         std::atomic<double> value;
     };
 
+    // A move by the host and one by the plug-in store alike and differ only in
+    // whom they tell: the parameter and the clamped value it now holds, or no
+    // parameter, and the result to give, when nothing was stored.
+    struct StoredValue
+    {
+        AAX_Result result;
+        const Parameter* parameter;
+        double value;
+    };
+
     Parameter* findParameter (AAX_CParamID parameterID) const;
+    StoredValue storeValue (AAX_CParamID parameterID, double value);
     std::string writeControls() const;
 
     std::vector<std::unique_ptr<Parameter>> parameters;
