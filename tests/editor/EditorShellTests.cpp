@@ -23,15 +23,7 @@ constexpr int thresholdIndex = 0;
 constexpr int frequencyIndex = 1;
 constexpr int filterModeIndex = 6;
 
-std::vector<float> allParameterValues (TAMSELAudioProcessor& processor)
-{
-    std::vector<float> values;
-
-    for (auto* parameter : processor.getParameters())
-        values.push_back (parameter->getValue());
-
-    return values;
-}
+using TestSupport::allParameterValues;
 
 // Opening animation: eased out over 15 ticks from 9 dB / 1200 Hz below.
 float easedIntro (int tickNumber, float target, float drop)

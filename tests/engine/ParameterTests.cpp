@@ -1,15 +1,10 @@
+#include "ParameterAccess.h"
 #include "ParameterTable.h"
 #include "TAMSELAudioProcessor.h"
 
 #include <gtest/gtest.h>
 
-namespace
-{
-    juce::RangedAudioParameter& parameter (TAMSELAudioProcessor& p, const char* id)
-    {
-        return *p.valueTreeState.getParameter (id);
-    }
-}
+using TestSupport::parameter;
 
 TEST (Parameters, HostOrderNamesAndDefaults)
 {
