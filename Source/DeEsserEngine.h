@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ChannelState.h"
+#include "ParameterDefaults.h"
 
 #include <cstdint>
 
@@ -16,11 +17,11 @@ class DeEsserEngine
 public:
     struct Settings
     {
-        float thresholdDb = -38.0f;
-        float frequencyHz = 12000.0f;
-        float attackMs = 1.0f;
-        float releaseMs = 50.0f;
-        float ratio = 8.0f;
+        float thresholdDb = ParameterDefaults::thresholdDb;
+        float frequencyHz = ParameterDefaults::frequencyHz;
+        float attackMs = ParameterDefaults::attackMs;
+        float releaseMs = ParameterDefaults::releaseMs;
+        float ratio = ParameterDefaults::ratio;
     };
 
     struct SectionCoefficients

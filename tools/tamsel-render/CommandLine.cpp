@@ -19,13 +19,13 @@ namespace
         return stream.str();
     }
 
-    std::string describeRange (const FloatParameterSpec& spec)
+    std::string describeRange (const ParameterSpec& spec)
     {
         return formatNumber (spec.minimum) + spec.suffix + " to " + formatNumber (spec.maximum) + spec.suffix;
     }
 
     // The unit in capitals (DB, HZ, MS), or R for the ratio, which has none.
-    juce::String valuePlaceholder (const FloatParameterSpec& spec)
+    juce::String valuePlaceholder (const ParameterSpec& spec)
     {
         const auto unit = juce::String (spec.suffix).trim().toUpperCase();
         return unit.containsOnly ("ABCDEFGHIJKLMNOPQRSTUVWXYZ") ? unit : juce::String ("R");
@@ -60,7 +60,7 @@ namespace
         return (int) value;
     }
 
-    float parseParameter (const juce::String& option, const juce::String& text, const FloatParameterSpec& spec)
+    float parseParameter (const juce::String& option, const juce::String& text, const ParameterSpec& spec)
     {
         const auto value = parseNumber (option, text);
 
