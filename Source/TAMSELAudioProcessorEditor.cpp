@@ -137,8 +137,7 @@ TAMSELAudioProcessorEditor::TAMSELAudioProcessorEditor (TAMSELAudioProcessor& p)
     presetButton.onClick = [this] { selectNextPreset(); };
     addAndMakeVisible (presetButton);
 
-    // Its face is the filter-mode icon that paint draws beneath it.
-    filterModeButton.setButtonText ({});
+    // No text: its face is the filter-mode icon that paint draws beneath it.
     setUpButton (filterModeButton, presetButtonLookAndFeel, Layout::filterModeButton.toRectangle());
     filterModeButton.onClick = [this] { toggleFilterMode(); };
     addAndMakeVisible (filterModeButton);
@@ -168,10 +167,9 @@ TAMSELAudioProcessorEditor::TAMSELAudioProcessorEditor (TAMSELAudioProcessor& p)
 
     glowOverlay = std::make_unique<GlowOverlay> (GlowSettings {});
     glowOverlay->setMaskImage (glowMaskImage);
-    glowOverlay->setInterceptsMouseClicks (false, false);
+    // Added last, so it lies in front of every other child.
     addAndMakeVisible (*glowOverlay);
     glowOverlay->setBounds (getLocalBounds());
-    glowOverlay->toFront (false);
     glowOverlay->triggerPulse();
 
     // The opening animation only moves the sliders: the parameters keep their values.
@@ -197,43 +195,30 @@ TAMSELAudioProcessorEditor::~TAMSELAudioProcessorEditor()
 //==============================================================================
 juce::String TAMSELAudioProcessorEditor::presetName (int index)
 {
-    if (index < 0 || index >= numVoicingPresets)
-        return "HM";
-
+    jassert (juce::isPositiveAndBelow (index, numVoicingPresets));
     return voicingPresets[index].name;
 }
 
 void TAMSELAudioProcessorEditor::applyPreset (int index)
 {
-    if (index >= 0 && index < numVoicingPresets)
-    {
-        frequencySlider.setValue (voicingPresets[index].frequency, juce::sendNotificationSync);
-        thresholdSlider.setValue (voicingPresets[index].threshold, juce::sendNotificationSync);
-    }
-
+    jassert (juce::isPositiveAndBelow (index, numVoicingPresets));
+    frequencySlider.setValue (voicingPresets[index].frequency, juce::sendNotificationSync);
+    thresholdSlider.setValue (voicingPresets[index].threshold, juce::sendNotificationSync);
     repaint();
 }
 
 void TAMSELAudioProcessorEditor::selectNextPreset()
 {
-    if (currentPreset >= 0 && currentPreset < numVoicingPresets)
-    {
-        currentPreset = (currentPreset + 1) % numVoicingPresets;
-        applyPreset (currentPreset);
-    }
-
-    repaint();
+    currentPreset = (currentPreset + 1) % numVoicingPresets;
+    applyPreset (currentPreset);
     presetButton.setButtonText (presetName (currentPreset));
-    repaint();
 }
 
 void TAMSELAudioProcessorEditor::toggleFilterMode()
 {
-    if (auto* parameter = audioProcessor.valueTreeState.getParameter (ParameterIds::filterMode))
-    {
-        parameter->setValueNotifyingHost (parameter->getValue() > 0.5f ? 0.0f : 1.0f);
-        repaint();
-    }
+    auto& parameter = *audioProcessor.valueTreeState.getParameter (ParameterIds::filterMode);
+    parameter.setValueNotifyingHost (parameter.getValue() > 0.5f ? 0.0f : 1.0f);
+    repaint();
 }
 
 //==============================================================================
@@ -306,23 +291,15 @@ void TAMSELAudioProcessorEditor::timerCallback()
             // End on the parameters as they are now: a preset, a drag or the host
             // may have changed them while the animation overwrote the sliders.
             auto& state = audioProcessor.valueTreeState;
-            const auto endValue = [&state] (const char* id, float captured)
-            {
-                const auto* raw = state.getRawParameterValue (id);
-                return raw != nullptr ? raw->load() : captured;
-            };
-            thresholdSlider.setValue (endValue (ParameterIds::threshold, introThresholdTarget), juce::dontSendNotification);
-            frequencySlider.setValue (endValue (ParameterIds::frequency, introFrequencyTarget), juce::dontSendNotification);
+            thresholdSlider.setValue (state.getRawParameterValue (ParameterIds::threshold)->load(), juce::dontSendNotification);
+            frequencySlider.setValue (state.getRawParameterValue (ParameterIds::frequency)->load(), juce::dontSendNotification);
         }
     }
 
-    if (glowOverlay != nullptr)
-    {
-        glowOverlay->setSignalPresent (audioProcessor.signalPresent.load (std::memory_order_relaxed));
-        const auto mouse = getMouseXYRelative();
-        glowOverlay->setPointerPosition (juce::jlimit (0.0f, 1.0f, (float) mouse.x / (float) getWidth()),
-                                         juce::jlimit (0.0f, 1.0f, (float) mouse.y / (float) getHeight()));
-    }
+    glowOverlay->setSignalPresent (audioProcessor.signalPresent.load (std::memory_order_relaxed));
+    // The overlay holds a pointer outside the editor to its nearest edge.
+    const auto mouse = getMouseXYRelative();
+    glowOverlay->setPointerPosition ((float) mouse.x / (float) getWidth(), (float) mouse.y / (float) getHeight());
 
     repaint();
 }
@@ -390,11 +367,7 @@ void TAMSELAudioProcessorEditor::drawFrequencyKnob (juce::Graphics& g)
 
 void TAMSELAudioProcessorEditor::drawFilterModeIcon (juce::Graphics& g)
 {
-    const auto* parameter = audioProcessor.valueTreeState.getParameter (ParameterIds::filterMode);
-
-    if (parameter == nullptr)
-        return;
-
+    const auto& parameter = *audioProcessor.valueTreeState.getParameter (ParameterIds::filterMode);
     const auto bounds = filterModeButton.getBounds().toFloat();
     const auto cx = bounds.getCentreX();
     const auto cy = bounds.getCentreY() + 1.0f;
@@ -402,7 +375,7 @@ void TAMSELAudioProcessorEditor::drawFilterModeIcon (juce::Graphics& g)
     juce::Path icon;
     icon.startNewSubPath (cx - 9.0f, cy + 3.0f);
 
-    if (parameter->getValue() > 0.5f)
+    if (parameter.getValue() > 0.5f)
     {
         // Highpass: a rising slope with a flat top.
         icon.lineTo (cx + 2.25f, cy - 3.0f);
@@ -446,10 +419,9 @@ void TAMSELAudioProcessorEditor::setThresholdFromHandleY (float handleY)
 
 void TAMSELAudioProcessorEditor::updateFrequencyReadoutText()
 {
+    // The range starts at 1 kHz, so the text is always in kHz.
     const auto v = (float) frequencySlider.getValue();
-    const auto text = v < 1000.0f ? juce::String ((int) v) + " Hz"
-                                  : juce::String ((double) (v / 1000.0f), 1) + " kHz";
-    frequencyReadout.setText (text, juce::dontSendNotification);
+    frequencyReadout.setText (juce::String ((double) (v / 1000.0f), 1) + " kHz", juce::dontSendNotification);
 }
 
 void TAMSELAudioProcessorEditor::updateThresholdReadoutText()
