@@ -257,9 +257,7 @@ void DeEsserEngine::prepare (double newSampleRate, float frequencyHz) noexcept
 
 DeEsserEngine::CrossoverCoefficients DeEsserEngine::makeCrossover (double fs, float frequencyHz) noexcept
 {
-    // At sample rates under 40 kHz the top of the frequency range reaches
-    // Nyquist, where the bilinear design breaks down.
-    const auto f = std::min (frequencyHz, (float) (0.49 * fs));
+    const auto f = std::min (frequencyHz, highestCrossoverHz (fs));
 
     // JUCE's Butterworth low- and high-pass designs (Q = 1/sqrt 2), step for
     // step, sharing the one tangent that both compute.
