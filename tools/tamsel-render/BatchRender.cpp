@@ -4,9 +4,15 @@
 #include "RenderError.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <iostream>
 #include <memory>
+#include <mutex>
 #include <thread>
+
+#if defined (__linux__)
+ #include <sched.h>
+#endif
 
 namespace
 {
@@ -18,6 +24,20 @@ namespace
     std::string quoted (const juce::File& file)
     {
         return "'" + file.getFullPathName().toStdString() + "'";
+    }
+
+    // The cores this process may run on, which taskset or a container's CPU
+    // set makes fewer than the machine has.
+    int availableCores()
+    {
+       #if defined (__linux__)
+        cpu_set_t cores;
+
+        if (sched_getaffinity (0, sizeof (cores), &cores) == 0)
+            return std::max (1, CPU_COUNT (&cores));
+       #endif
+
+        return juce::SystemStats::getNumCpus();
     }
 
     // Paths compared as a case-insensitive file system would: two names that
@@ -103,7 +123,7 @@ void BatchRender::refuseCollisions()
 bool BatchRender::run()
 {
     const auto numWorkers = (int) std::max<size_t> (1, std::min<size_t> (entries.size(),
-                                                     (size_t) (options.jobs > 0 ? options.jobs : juce::SystemStats::getNumCpus())));
+                                                     (size_t) (options.jobs > 0 ? options.jobs : availableCores())));
     const auto startMs = juce::Time::getMillisecondCounterHiRes();
     renderAll (numWorkers);
 
@@ -128,7 +148,9 @@ void BatchRender::renderAll (int numWorkers)
     const auto numEntries = entries.size();
     const auto fractions = std::make_unique<std::atomic<double>[]> (numEntries);
     std::atomic<size_t> nextEntry { 0 };
-    std::atomic<int> numFinished { 0 };
+    std::mutex finishedLock;
+    std::condition_variable fileFinished;
+    size_t numFinished = 0;
 
     for (size_t i = 0; i < numEntries; ++i)
         fractions[i] = entries[i].error.isEmpty() ? 0.0 : 1.0;
@@ -155,7 +177,13 @@ void BatchRender::renderAll (int numWorkers)
             }
 
             fractions[i] = 1.0;
-            ++numFinished;
+
+            {
+                const std::scoped_lock lock (finishedLock);
+                ++numFinished;
+            }
+
+            fileFinished.notify_one();
         }
     };
 
@@ -166,16 +194,22 @@ void BatchRender::renderAll (int numWorkers)
 
     {
         ProgressBar progressBar;
+        std::unique_lock lock (finishedLock);
 
-        while (numFinished.load() < (int) numEntries)
+        while (numFinished < numEntries)
         {
+            const auto finished = numFinished;
+            lock.unlock();
+
             auto sum = 0.0;
 
             for (size_t i = 0; i < numEntries; ++i)
                 sum += fractions[i].load (std::memory_order_relaxed);
 
-            progressBar.update (sum / (double) numEntries, juce::String (numFinished.load()) + " of " + juce::String ((int) numEntries) + " files");
-            std::this_thread::sleep_for (std::chrono::milliseconds (50));
+            progressBar.update (sum / (double) numEntries, juce::String ((int) finished) + " of " + juce::String ((int) numEntries) + " files");
+
+            lock.lock();
+            fileFinished.wait_for (lock, std::chrono::milliseconds (100), [&] { return numFinished != finished; });
         }
     }
 

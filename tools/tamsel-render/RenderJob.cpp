@@ -117,9 +117,20 @@ RenderJob::Result RenderJob::run (const std::function<void (double)>& progress)
     writer.finish();
 
     // A file that does not read back whole (a full disk) never becomes OUT.
-    const auto written = formats.openReader (temporary.getFile());
+    const auto readsBackWhole = [&]
+    {
+        try
+        {
+            const auto written = formats.openReader (temporary.getFile());
+            return written->lengthInSamples == reader->lengthInSamples && (int) written->numChannels == numChannels;
+        }
+        catch (const RenderError&)
+        {
+            return false;
+        }
+    };
 
-    if (written->lengthInSamples != reader->lengthInSamples || (int) written->numChannels != numChannels)
+    if (! readsBackWhole())
         throw RenderError ("the output file came out incomplete (is the disk full?)");
 
     if (! temporary.overwriteTargetFileWithTemporary())
