@@ -17,7 +17,7 @@ InterruptCleanup::InterruptCleanup (const juce::File& file)
     struct sigaction action {};
     action.sa_handler = handle;
     sigemptyset (&action.sa_mask);
-    action.sa_flags = SA_RESETHAND;
+    action.sa_flags = static_cast<int> (SA_RESETHAND); // the flag is the sign bit of the int field
 
     sigaction (SIGINT, &action, &previousInterrupt);
     sigaction (SIGTERM, &action, &previousTerminate);
