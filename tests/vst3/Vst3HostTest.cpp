@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -58,6 +60,14 @@ namespace
         return std::pow ((value - minimum) / (maximum - minimum), skew);
     }
 
+    // The bundle under test: the build's own, or an installed one named by
+    // TAMSEL_VST3_BUNDLE (the package stage loads the installed package's).
+    std::string bundlePath()
+    {
+        const auto* installed = std::getenv ("TAMSEL_VST3_BUNDLE");
+        return installed != nullptr && *installed != 0 ? installed : TAMSEL_VST3_BUNDLE;
+    }
+
     constexpr Vst::ParamID thresholdId = 602006635;
     constexpr Vst::ParamID frequencyId = 2077459804;
     constexpr Vst::ParamID attackId = 740224584;
@@ -80,7 +90,7 @@ namespace
 
         void TearDown() override { instance.reset(); }
 
-        Vst3Module module { TAMSEL_VST3_BUNDLE };
+        Vst3Module module { bundlePath() };
         IPtr<IPluginFactory> factory;
         std::unique_ptr<Vst3Instance> instance;
     };
@@ -88,14 +98,14 @@ namespace
 
 TEST (Vst3Bundle, BinarySitsWhereLinuxHostsLookForIt)
 {
-    const std::filesystem::path bundle (TAMSEL_VST3_BUNDLE);
+    const std::filesystem::path bundle (bundlePath());
     EXPECT_EQ (bundle.filename(), std::string (TAMSEL_EXPECTED_NAME) + ".vst3");
     EXPECT_TRUE (std::filesystem::is_regular_file (bundle / "Contents" / "x86_64-linux" / (std::string (TAMSEL_EXPECTED_NAME) + ".so")));
 }
 
 TEST (Vst3Module, EntersAndLeavesAndHandsOutFactories)
 {
-    Vst3Module module (TAMSEL_VST3_BUNDLE);
+    Vst3Module module (bundlePath());
     ASSERT_TRUE (module.isEntered()) << module.getError();
 
     // A host may enter a module it already holds; the counts must balance.
@@ -435,6 +445,42 @@ TEST_F (HostedPlugin, ForeignStateLeavesTheParametersAlone)
         instance->component->setState (&stream);
         EXPECT_EQ (instance->getComponentState(), before);
     }
+}
+
+// A processor block cut short, handed over alone or framed by JUCE's private
+// block as the client writes it, restores nothing: not one parameter moves.
+TEST_F (HostedPlugin, CutStateLeavesTheParametersAlone)
+{
+    ASSERT_EQ (instance->controller->setParamNormalized (ratioId, 0.5), kResultOk);
+    const auto saved = instance->getComponentState();
+
+    int32 xmlSize = 0;
+    std::memcpy (&xmlSize, saved.data() + 4, 4);
+    const auto processorBlockSize = 8 + (std::size_t) xmlSize + 1;
+    ASSERT_LT (processorBlockSize, saved.size());
+
+    Vst3Instance fresh (*factory);
+    ASSERT_TRUE (fresh.isValid());
+    ASSERT_EQ (fresh.controller->setParamNormalized (thresholdId, 0.25), kResultOk);
+    const auto before = fresh.getComponentState();
+
+    for (const std::size_t cut : { (std::size_t) 16, (std::size_t) 2, processorBlockSize / 2 })
+    {
+        const std::vector<char> alone (saved.begin(), saved.begin() + (long) (processorBlockSize - cut));
+        auto framed = alone;
+        framed.insert (framed.end(), saved.begin() + (long) processorBlockSize, saved.end());
+
+        for (const auto* blob : std::array<const std::vector<char>*, 2> { &alone, &framed })
+        {
+            SCOPED_TRACE (std::to_string (cut) + " bytes cut" + (blob == &framed ? ", framed" : ", alone"));
+            Vst3MemoryStream stream (*blob);
+            fresh.component->setState (&stream);
+            EXPECT_EQ (fresh.getComponentState(), before);
+        }
+    }
+
+    ASSERT_TRUE (fresh.setComponentState (saved));
+    EXPECT_DOUBLE_EQ (fresh.controller->getParamNormalized (ratioId), 0.5);
 }
 
 TEST_F (HostedPlugin, ControllerKeepsNoStateOfItsOwn)

@@ -6,6 +6,7 @@
 
 // While alive, removes a file if the program is interrupted (Ctrl-C, kill,
 // a closed terminal), so an aborted render leaves no partial file behind.
+// Several may live at once, one per file being written by parallel renders.
 // The signal then ends the program as it would have anyway.
 class InterruptCleanup
 {
@@ -16,7 +17,7 @@ public:
 private:
     static void handle (int signalNumber);
 
-    struct sigaction previousInterrupt {}, previousTerminate {}, previousHangUp {};
+    int slot = -1;
 
     JUCE_DECLARE_NON_COPYABLE (InterruptCleanup)
 };
