@@ -59,18 +59,16 @@ struct ParameterRows
     constexpr std::size_t size() const { return (std::size_t) (last - first); }
 };
 
-constexpr std::size_t countLeadingNumbers()
+// The float parameters, which come first in host order.
+inline constexpr ParameterRows floatParameterSpecs = []
 {
     std::size_t n = 0;
 
     while (n < parameterSpecs.size() && parameterSpecs[n].kind == ParameterSpec::Kind::number)
         ++n;
 
-    return n;
-}
-
-// The float parameters, which come first in host order.
-inline constexpr ParameterRows floatParameterSpecs { parameterSpecs.data(), parameterSpecs.data() + countLeadingNumbers() };
+    return ParameterRows { parameterSpecs.data(), parameterSpecs.data() + n };
+}();
 
 // Returns nullptr for an identifier that is not in the table.
 constexpr const ParameterSpec* findParameterSpec (std::string_view id)
