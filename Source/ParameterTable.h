@@ -80,6 +80,13 @@ constexpr const ParameterSpec* findParameterSpec (std::string_view id)
     return nullptr;
 }
 
+// The parameter's index in every host; -1 for an identifier not in the table.
+constexpr int parameterIndex (std::string_view id)
+{
+    const auto* spec = findParameterSpec (id);
+    return spec != nullptr ? (int) (spec - parameterSpecs.data()) : -1;
+}
+
 // Returns nullptr for an identifier that is not a float parameter.
 constexpr const ParameterSpec* findFloatParameterSpec (std::string_view id)
 {
