@@ -1,7 +1,12 @@
 #include "InterruptCleanup.h"
 
 #include <cstring>
-#include <unistd.h>
+
+#if JUCE_WINDOWS
+ #include <windows.h>
+#else
+ #include <unistd.h>
+#endif
 
 namespace
 {
@@ -9,6 +14,31 @@ namespace
     // waits ready-made in a fixed buffer for unlink().
     char pathToRemove[4096] {};
 }
+
+#if JUCE_WINDOWS
+
+InterruptCleanup::InterruptCleanup (const juce::File& file)
+{
+    std::strncpy (pathToRemove, file.getFullPathName().toRawUTF8(), sizeof (pathToRemove) - 1);
+    SetConsoleCtrlHandler (handle, TRUE);
+}
+
+InterruptCleanup::~InterruptCleanup()
+{
+    SetConsoleCtrlHandler (handle, FALSE);
+    pathToRemove[0] = '\0';
+}
+
+int __stdcall InterruptCleanup::handle (unsigned long)
+{
+    if (pathToRemove[0] != '\0')
+        DeleteFileW (juce::String::fromUTF8 (pathToRemove).toWideCharPointer());
+
+    // Not handled here: the console's default handler ends the program.
+    return FALSE;
+}
+
+#else
 
 InterruptCleanup::InterruptCleanup (const juce::File& file)
 {
@@ -40,3 +70,5 @@ void InterruptCleanup::handle (int signalNumber)
     // SA_RESETHAND has put the default action back: end as the signal would have.
     raise (signalNumber);
 }
+
+#endif
