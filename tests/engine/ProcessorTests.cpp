@@ -293,19 +293,19 @@ TEST (State, RejectedBlobsChangeNothing)
 TEST (State, CutBlobsAreRefusedWhole)
 {
     TAMSELAudioProcessor source;
-    setValue (source, ParameterIds::threshold, -61.0f);
-    setValue (source, ParameterIds::ratio, 33.0f);
+    setParameterValue (source, ParameterIds::threshold, -61.0f);
+    setParameterValue (source, ParameterIds::ratio, 33.0f);
     const auto state = stateOf (source);
 
     TAMSELAudioProcessor p;
-    setValue (p, ParameterIds::threshold, -50.0f);
-    const auto before = allValues (p);
+    setParameterValue (p, ParameterIds::threshold, -50.0f);
+    const auto before = allParameterValues (p);
 
     // Without its final zero the document is still whole.
     for (size_t size = 9; size < state.getSize() - 1; ++size)
     {
         p.setStateInformation (state.getData(), (int) size);
-        ASSERT_EQ (allValues (p), before) << "cut to " << size << " of " << state.getSize() << " bytes";
+        ASSERT_EQ (allParameterValues (p), before) << "cut to " << size << " of " << state.getSize() << " bytes";
     }
 
     // The same cuts with the count made to fit: the document itself is incomplete.
@@ -315,20 +315,20 @@ TEST (State, CutBlobsAreRefusedWhole)
         const auto count = (juce::uint32) (size - 8);
         cut.copyFrom (&count, 4, 4);
         p.setStateInformation (cut.getData(), (int) cut.getSize());
-        ASSERT_EQ (allValues (p), before) << "cut to " << size << " bytes, count " << count;
+        ASSERT_EQ (allParameterValues (p), before) << "cut to " << size << " bytes, count " << count;
     }
 
     juce::MemoryBlock noZero (state.getData(), state.getSize() - 1);
     p.setStateInformation (noZero.getData(), (int) noZero.getSize());
-    EXPECT_EQ (allValues (p), allValues (source));
+    EXPECT_EQ (allParameterValues (p), allParameterValues (source));
 }
 
 // What this and earlier builds wrote, and what hosts hand back around it.
 TEST (State, WholeStatesOfEveryWriterRestore)
 {
     TAMSELAudioProcessor source;
-    setValue (source, ParameterIds::threshold, -61.0f);
-    setValue (source, ParameterIds::frequency, 5500.0f);
+    setParameterValue (source, ParameterIds::threshold, -61.0f);
+    setParameterValue (source, ParameterIds::frequency, 5500.0f);
     const auto xml = source.valueTreeState.copyState().createXml();
 
     const auto framed = [] (const juce::String& text)
@@ -355,7 +355,7 @@ TEST (State, WholeStatesOfEveryWriterRestore)
     for (const auto& c : cases)
     {
         TAMSELAudioProcessor p;
-        setValue (p, ParameterIds::threshold, -50.0f);
+        setParameterValue (p, ParameterIds::threshold, -50.0f);
         p.setStateInformation (c.blob.getData(), (int) c.blob.getSize());
         EXPECT_FLOAT_EQ (p.valueTreeState.getRawParameterValue (ParameterIds::threshold)->load(), c.threshold) << c.name;
     }
