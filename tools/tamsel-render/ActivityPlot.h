@@ -10,7 +10,10 @@
 // against the threshold, and the gain reduction over time. The level is
 // followed here with the engine's own crossover design and the same
 // envelope, because the processor publishes only the gain; the reduction is
-// what the processor published at the end of each block.
+// what the processor published at the end of each block. Each pixel column
+// shows the extremes of its stretch of time, over both channels of a stereo
+// file: the waveform's lowest and highest sample, the louder channel's level
+// and the larger reduction.
 class ActivityPlot
 {
 public:
