@@ -21,7 +21,6 @@ public:
     float segmentFill (int i) const;
 
     void paint (juce::Graphics&) override;
-    void resized() override;
     void timerCallback() override;
 
 private:

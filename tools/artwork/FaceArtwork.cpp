@@ -1,5 +1,7 @@
 #include "FaceArtwork.h"
 
+#include "EditorLayout.h"
+
 namespace
 {
     using juce::Colour;
@@ -11,7 +13,7 @@ namespace
     // The face in editor pixels (400 x 400). The editor's controls, hit areas
     // and the glow overlay's placement of the mask at (37, 37) depend on
     // these, so they move only together with the editor.
-    constexpr float editorSize = 400.0f;
+    constexpr float editorSize = (float) EditorLayout::faceSize;
     const Rect plateArea { 37.0f, 37.0f, 326.0f, 326.0f };
     constexpr float plateCorner = 84.0f;
     const Point logoCentre { 200.0f, 63.5f };
@@ -30,14 +32,14 @@ namespace
     constexpr float knobStartDegrees = 136.0f;
     constexpr float knobTravelDegrees = 260.0f;
 
-    // The handle's ball centre travels between these editor heights (the
-    // editor's fader travel 298 to 173, shifted by the ball's offset in the
-    // half-size handle image).
-    constexpr float faderBallBottomY = 289.0f;
-    constexpr float faderBallTopY = 164.0f;
+    // The handle's ball centre travels with the editor's fader, shifted by
+    // the ball's offset in the half-size handle image.
+    constexpr float faderBallOffset = 9.0f;
+    constexpr float faderBallBottomY = EditorLayout::faderBottomY - faderBallOffset;
+    constexpr float faderBallTopY = EditorLayout::faderTopY - faderBallOffset;
 
     // The meter's dots: the first at the top of its bounds, one per decibel.
-    constexpr float meterFirstDotY = 158.0f;
+    constexpr float meterFirstDotY = (float) EditorLayout::meter.y;
     constexpr float meterDotPitch = 7.0f;
 
     struct Caption

@@ -19,13 +19,13 @@ namespace
         return stream.str();
     }
 
-    std::string describeRange (const FloatParameterSpec& spec)
+    std::string describeRange (const ParameterSpec& spec)
     {
         return formatNumber (spec.minimum) + spec.suffix + " to " + formatNumber (spec.maximum) + spec.suffix;
     }
 
     // The unit in capitals (DB, HZ, MS), or R for the ratio, which has none.
-    juce::String valuePlaceholder (const FloatParameterSpec& spec)
+    juce::String valuePlaceholder (const ParameterSpec& spec)
     {
         const auto unit = juce::String (spec.suffix).trim().toUpperCase();
         return unit.containsOnly ("ABCDEFGHIJKLMNOPQRSTUVWXYZ") ? unit : juce::String ("R");
@@ -74,11 +74,16 @@ namespace
         return (int) value;
     }
 
+    const ParameterSpec& filterModeSpec()
+    {
+        return *findParameterSpec (ParameterIds::filterMode);
+    }
+
     juce::String filterModeList()
     {
         juce::StringArray names;
 
-        for (const auto* choice : filterModeChoices)
+        for (const auto* choice : filterModeSpec().choices)
             names.add (choice);
 
         return names.joinIntoString (" or ");
@@ -86,14 +91,16 @@ namespace
 
     int parseFilterMode (const juce::String& option, const juce::String& text)
     {
-        for (size_t i = 0; i < filterModeChoices.size(); ++i)
-            if (text.equalsIgnoreCase (filterModeChoices[i]))
+        const auto& choices = filterModeSpec().choices;
+
+        for (size_t i = 0; i < choices.size(); ++i)
+            if (text.equalsIgnoreCase (choices[i]))
                 return (int) i;
 
         throw RenderError (option.toStdString() + " expects " + filterModeList().toStdString() + ", got '" + text.toStdString() + "'");
     }
 
-    float parseParameter (const juce::String& option, const juce::String& text, const FloatParameterSpec& spec)
+    float parseParameter (const juce::String& option, const juce::String& text, const ParameterSpec& spec)
     {
         const auto value = parseNumber (option, text);
 
@@ -232,8 +239,8 @@ juce::String CommandLine::usage()
         text << option ("  --" + juce::String (spec.id) + " " + valuePlaceholder (spec)) << spec.name << ", " << describeRange (spec)
              << " (default " << formatNumber (spec.defaultValue) << spec.suffix << ")\n";
 
-    text << option ("  --filter-mode MODE") << filterModeName << ", " << filterModeList() << " (default "
-         << filterModeChoices[0] << ");\n"
+    text << option ("  --filter-mode MODE") << filterModeSpec().name << ", " << filterModeList() << " (default "
+         << filterModeSpec().choices[(size_t) filterModeSpec().defaultValue] << ");\n"
          << option ("") << "both modes split and reduce alike\n"
          << option ("  --bypass") << "pass the audio through the bypassed processor\n"
          << option ("  --block N") << "samples per processing block, " << RenderOptions::minBlockSize << " to "

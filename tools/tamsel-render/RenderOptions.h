@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ParameterDefaults.h"
+
 #include <juce_core/juce_core.h>
 
 #include <utility>
@@ -24,8 +26,8 @@ struct RenderOptions
     // in plain units; the others keep their defaults.
     std::vector<std::pair<juce::String, float>> parameterValues;
 
-    bool bypass = false;
-    int filterMode = 0; // index into the parameter table's choices
+    bool bypass = ParameterDefaults::bypass;
+    int filterMode = ParameterDefaults::filterMode; // index into the parameter table's choices
     int blockSize = defaultBlockSize;
     int jobs = 0;       // 0: one per core
 
