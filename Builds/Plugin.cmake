@@ -1,6 +1,11 @@
 # The plug-in target. juce_add_plugin makes the shared-code library "TAMSEL"
 # (all of our code and the JUCE modules, compiled once) and one thin target
-# per format around it.
+# per format around it. Windows hosts have no use for LV2.
+
+set(TAMSEL_FORMATS VST3 LV2 Standalone)
+if(WIN32)
+    list(REMOVE_ITEM TAMSEL_FORMATS LV2)
+endif()
 
 juce_add_plugin(TAMSEL
     PRODUCT_NAME            "${TAMSEL_PRODUCT_NAME}"
@@ -12,7 +17,7 @@ juce_add_plugin(TAMSEL
     BUNDLE_ID               "${TAMSEL_BUNDLE_ID}"
     PLUGIN_MANUFACTURER_CODE "${TAMSEL_MANUFACTURER_CODE}"
     PLUGIN_CODE             "${TAMSEL_PLUGIN_CODE}"
-    FORMATS                 VST3 LV2 Standalone
+    FORMATS                 ${TAMSEL_FORMATS}
     IS_SYNTH                FALSE
     NEEDS_MIDI_INPUT        FALSE
     NEEDS_MIDI_OUTPUT       FALSE
@@ -65,6 +70,15 @@ target_link_libraries(TAMSEL
         PkgConfig::FLAC
         juce::juce_recommended_config_flags
         juce::juce_recommended_warning_flags)
+
+# Debian's JUCE leaves out its own copies of zlib, libpng and libjpeg, and
+# JUCE links the system's copies on Linux only.
+if(WIN32)
+    pkg_check_modules(TAMSEL_IMAGE_LIBRARIES REQUIRED IMPORTED_TARGET libpng libjpeg zlib)
+    target_link_libraries(TAMSEL PUBLIC PkgConfig::TAMSEL_IMAGE_LIBRARIES)
+    include(${CMAKE_CURRENT_LIST_DIR}/WindowsResources.cmake)
+    tamsel_add_windows_resources(TAMSEL_VST3)
+endif()
 
 # Everything else (tests, tools, benchmarks) links the same compiled shared
 # code instead of building the JUCE modules again.

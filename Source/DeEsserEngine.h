@@ -50,13 +50,13 @@ public:
     // The crossover at frequencyHz, held at highestCrossoverHz so the sections stay stable.
     static CrossoverCoefficients makeCrossover (double sampleRate, float frequencyHz) noexcept;
 
-    // At sample rates under 40 kHz the top of the frequency range reaches
-    // Nyquist, where the bilinear design breaks down; higher settings act as this.
-    static float highestCrossoverHz (double sampleRate) noexcept { return (float) (0.49 * sampleRate); }
-
     // The tangent the glide designs with, for angles in (0, 0.49 pi]: the
     // exact tangent rounded to float, where std::tan may be an ulp away.
     static float glideTangent (float angle) noexcept;
+
+    // At sample rates under 40 kHz the top of the frequency range reaches
+    // Nyquist, where the bilinear design breaks down; higher settings act as this.
+    static float highestCrossoverHz (double sampleRate) noexcept { return (float) (0.49 * sampleRate); }
 
     // The downward gain on the high band: 1 up to the threshold, then
     // (1 - 1/ratio) dB of reduction for every dB above it, and 0 from 100 dB

@@ -250,8 +250,11 @@ void TAMSELAudioProcessorEditor::timerCallback()
     // Only channel 0 is shown; the processor's copy is 0 until it has a record.
     grMeter.setGainReduction (audioProcessor.getMeterGainDb());
 
+    // A shown bubble reads the value the face shows now, which the opening
+    // animation or the host may have moved since the pointer event.
     if (showFrequencyReadout)
     {
+        updateFrequencyReadoutText();
         const auto w = readoutWidth (frequencyReadout.getText());
         const auto x = Layout::knobArea.centreX() - (float) w / 2.0f;
         const auto y = Layout::knobArea.centreY() - (float) knobIndicatorImage.getHeight() / 4.0f - Layout::frequencyReadoutLift;
@@ -265,6 +268,7 @@ void TAMSELAudioProcessorEditor::timerCallback()
 
     if (showThresholdReadout)
     {
+        updateThresholdReadoutText();
         const auto w = readoutWidth (thresholdReadout.getText());
         const auto x = Layout::faderX + (float) thresholdHandleImage.getWidth() / 4.0f - Layout::thresholdReadoutShiftX;
         const auto y = thresholdHandleY() - (float) thresholdHandleImage.getHeight() / 4.0f - Layout::thresholdReadoutLift;
@@ -444,8 +448,21 @@ bool TAMSELAudioProcessorEditor::isInLogoArea (juce::Point<int> p)
     return Layout::logoArea.toRectangle().contains (p);
 }
 
+void TAMSELAudioProcessorEditor::mouseEnter (const juce::MouseEvent& e)
+{
+    pointerAtEntry = e.position;
+}
+
 void TAMSELAudioProcessorEditor::mouseMove (const juce::MouseEvent& e)
 {
+    setMouseCursor (isInLogoArea (e.getPosition()) ? juce::MouseCursor::PointingHandCursor
+                                                   : juce::MouseCursor::NormalCursor);
+
+    if (pointerAtEntry == e.position)
+        return;
+
+    pointerAtEntry.reset();
+
     // A drag in progress keeps the bubble of its own control as it is.
     if (isInKnobArea (e.position) && ! isDraggingFrequency)
     {
@@ -472,8 +489,6 @@ void TAMSELAudioProcessorEditor::mouseMove (const juce::MouseEvent& e)
         showThresholdReadout = false;
     }
 
-    setMouseCursor (isInLogoArea (e.getPosition()) ? juce::MouseCursor::PointingHandCursor
-                                                   : juce::MouseCursor::NormalCursor);
     repaint();
 }
 

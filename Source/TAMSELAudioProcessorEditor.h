@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 // The fixed 400 x 400 face. Threshold and frequency live in two hidden sliders
 // bound to their parameters; the editor paints and drags those controls
@@ -32,6 +33,7 @@ public:
     explicit TAMSELAudioProcessorEditor (TAMSELAudioProcessor&);
     ~TAMSELAudioProcessorEditor() override;
 
+    void mouseEnter (const juce::MouseEvent&) override;
     void mouseMove (const juce::MouseEvent&) override;
     void mouseExit (const juce::MouseEvent&) override;
     void mouseDown (const juce::MouseEvent&) override;
@@ -90,6 +92,10 @@ private:
     juce::Label thresholdReadout;
     bool showFrequencyReadout = false;
     bool showThresholdReadout = false;
+    // Where the pointer came in, until it first moves. A window that opens
+    // under a pointer at rest (or a child that appears or hides) makes JUCE
+    // report moves at that same spot; hovering starts with a real movement.
+    std::optional<juce::Point<float>> pointerAtEntry;
 
     std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> thresholdAttachment;
     std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> frequencyAttachment;

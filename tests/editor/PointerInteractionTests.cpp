@@ -268,3 +268,51 @@ TEST_F (PointerInteraction, ReleaseOverTheLogoAsksForThePluginsPage)
     drag (knobX, knobY - 50.0f);
     EXPECT_FLOAT_EQ (frequency(), frequencyAfter);
 }
+
+// Freshly opened: the opening animation has not run.
+class PointerAtOpening : public EditorFixture
+{
+protected:
+    void SetUp() override { openEditor(); }
+};
+
+// A window that opens under a pointer at rest gets JUCE's enter and a move at
+// the same spot, and more moves there whenever a child shows or hides. None
+// of that is hovering: no bubble until the pointer really moves.
+TEST_F (PointerAtOpening, AStillPointerOverTheKnobShowsNoBubbleUntilItMoves)
+{
+    const auto still = mouseAt (knobX, knobY);
+
+    face().mouseEnter (still);
+    for (int frame = 0; frame < 20; ++frame) // through the opening animation and beyond
+    {
+        face().mouseMove (still);
+        tick();
+        ASSERT_FALSE (frequencyReadout().isVisible()) << "tick " << frame;
+    }
+
+    move (knobX + 1.0f, knobY);
+    tick();
+    ASSERT_TRUE (frequencyReadout().isVisible());
+    EXPECT_EQ (frequencyReadout().getText(), "12.0 kHz");
+
+    // The cursor still follows a pointer that has not moved yet.
+    face().mouseExit (mouseAt (200.0f, 60.0f));
+    face().mouseEnter (mouseAt (200.0f, 60.0f));
+    move (200.0f, 60.0f);
+    EXPECT_EQ (face().getMouseCursor(), juce::MouseCursor (juce::MouseCursor::PointingHandCursor));
+}
+
+// Pointed at during the opening animation, the bubbles end on the values the
+// controls end on, not on the ones they passed when the pointer arrived.
+TEST_F (PointerAtOpening, BubblesShownDuringTheAnimationEndOnTheFinalValues)
+{
+    tick (3);
+    move (overlapX, overlapY);
+    EXPECT_NE (frequencyReadout().getText(), "12.0 kHz");
+    EXPECT_NE (thresholdReadout().getText(), "-38.0 dB");
+
+    tick (16);
+    EXPECT_EQ (frequencyReadout().getText(), "12.0 kHz");
+    EXPECT_EQ (thresholdReadout().getText(), "-38.0 dB");
+}

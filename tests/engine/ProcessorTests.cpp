@@ -287,6 +287,80 @@ TEST (State, RejectedBlobsChangeNothing)
     EXPECT_EQ (allParameterValues (p), before);
 }
 
+// A blob cut anywhere, however much of it is left, restores nothing: the
+// cut closing tag of the root and a count past the end are the cases JUCE's
+// own reader lets through.
+TEST (State, CutBlobsAreRefusedWhole)
+{
+    TAMSELAudioProcessor source;
+    setParameterValue (source, ParameterIds::threshold, -61.0f);
+    setParameterValue (source, ParameterIds::ratio, 33.0f);
+    const auto state = stateOf (source);
+
+    TAMSELAudioProcessor p;
+    setParameterValue (p, ParameterIds::threshold, -50.0f);
+    const auto before = allParameterValues (p);
+
+    // Without its final zero the document is still whole.
+    for (size_t size = 9; size < state.getSize() - 1; ++size)
+    {
+        p.setStateInformation (state.getData(), (int) size);
+        ASSERT_EQ (allParameterValues (p), before) << "cut to " << size << " of " << state.getSize() << " bytes";
+    }
+
+    // The same cuts with the count made to fit: the document itself is incomplete.
+    for (size_t size = 9; size < state.getSize() - 1; ++size)
+    {
+        juce::MemoryBlock cut (state.getData(), size);
+        const auto count = (juce::uint32) (size - 8);
+        cut.copyFrom (&count, 4, 4);
+        p.setStateInformation (cut.getData(), (int) cut.getSize());
+        ASSERT_EQ (allParameterValues (p), before) << "cut to " << size << " bytes, count " << count;
+    }
+
+    juce::MemoryBlock noZero (state.getData(), state.getSize() - 1);
+    p.setStateInformation (noZero.getData(), (int) noZero.getSize());
+    EXPECT_EQ (allParameterValues (p), allParameterValues (source));
+}
+
+// What this and earlier builds wrote, and what hosts hand back around it.
+TEST (State, WholeStatesOfEveryWriterRestore)
+{
+    TAMSELAudioProcessor source;
+    setParameterValue (source, ParameterIds::threshold, -61.0f);
+    setParameterValue (source, ParameterIds::frequency, 5500.0f);
+    const auto xml = source.valueTreeState.copyState().createXml();
+
+    const auto framed = [] (const juce::String& text)
+    {
+        juce::MemoryBlock block ("VC2!", 4);
+        const auto count = (juce::uint32) text.getNumBytesAsUTF8();
+        block.append (&count, 4);
+        block.append (text.toRawUTF8(), count + 1);
+        return block;
+    };
+
+    auto withTrailingBytes = stateOf (source);
+    withTrailingBytes.append ("\0\0\0\0JUCEPrivateData", 19);
+
+    const auto defaultThreshold = findFloatParameterSpec (ParameterIds::threshold)->defaultValue;
+    const struct { const char* name; juce::MemoryBlock blob; float threshold; } cases[] {
+        { "this build", stateOf (source), -61.0f },
+        { "indented with a declaration", framed (xml->toString()), -61.0f },
+        { "indented, closing tag spaced", framed (xml->toString().replace ("</TAMSELParameters>", "</TAMSELParameters >")), -61.0f },
+        { "bytes after the final zero", withTrailingBytes, -61.0f },
+        { "one empty element", framed ("<TAMSELParameters/>"), defaultThreshold },
+    };
+
+    for (const auto& c : cases)
+    {
+        TAMSELAudioProcessor p;
+        setParameterValue (p, ParameterIds::threshold, -50.0f);
+        p.setStateInformation (c.blob.getData(), (int) c.blob.getSize());
+        EXPECT_FLOAT_EQ (p.valueTreeState.getRawParameterValue (ParameterIds::threshold)->load(), c.threshold) << c.name;
+    }
+}
+
 TEST (State, RootTagIsMatchedWithoutRegardToCase)
 {
     TAMSELAudioProcessor p;

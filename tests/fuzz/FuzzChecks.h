@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FuzzTarget.h"
 #include "ParameterAccess.h"
 #include "TAMSELAudioProcessor.h"
 #include "TestSignals.h"
