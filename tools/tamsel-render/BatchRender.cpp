@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <mutex>
@@ -40,11 +41,15 @@ namespace
         return juce::SystemStats::getNumCpus();
     }
 
-    // Paths compared as a case-insensitive file system would: two names that
-    // differ only in case are treated as one file everywhere.
+    // Paths compared as a case-insensitive file system would, so two names
+    // that differ only in case count as one file everywhere; files that both
+    // exist are compared themselves, which sees through links.
     bool samePath (const juce::File& a, const juce::File& b)
     {
-        return a.getFullPathName().equalsIgnoreCase (b.getFullPathName());
+        std::error_code error;
+        return a.getFullPathName().equalsIgnoreCase (b.getFullPathName())
+            || std::filesystem::equivalent (std::filesystem::u8path (a.getFullPathName().toStdString()),
+                                            std::filesystem::u8path (b.getFullPathName().toStdString()), error);
     }
 }
 

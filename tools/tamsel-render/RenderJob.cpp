@@ -109,7 +109,7 @@ RenderJob::Result RenderJob::run (const std::function<void (double)>& progress)
             result.warning = crossoverWarning (settings.frequencyHz, sampleRate);
 
         if (plot != juce::File())
-            activityPlot.emplace (settings, numChannels, reader->lengthInSamples);
+            activityPlot.emplace (settings, reader->lengthInSamples);
 
         result.activity = renderer.render (*reader, writer, activityPlot ? &*activityPlot : nullptr, progress);
     }
