@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Debian package and checks it as a user's machine meets it:
 # dpkg installs it into a throw-away root, the files sit where hosts and the
-# desktop look, the installed VST3 loads through the VST3 host test and the
-# installed renderer de-esses the demo clip; removing it leaves nothing
+# desktop look, the installed VST3 loads through the VST3 host test, lilv
+# finds the installed LV2 and the installed renderer de-esses the demo clip; removing it leaves nothing
 # behind; lintian finds no error. Usage: stage.sh <build folder>
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -54,6 +54,13 @@ done
 
 TAMSEL_VST3_BUNDLE="$target/usr/lib/vst3/$name.vst3" "$build/tests/vst3/tamsel_vst3_host_test" --gtest_brief=1 \
     || fail "the installed VST3 does not pass the host test"
+
+# lilv, the library LV2 hosts read bundles with, finds the installed LV2 by
+# its URI on the host's search path, with its binary inside the bundle.
+info=$(LV2_PATH="$target/usr/lib/lv2" lv2info "$TAMSEL_LV2_URI") || fail "lilv does not find the installed LV2"
+grep -q "Name: *$name\$" <<<"$info" || fail "the installed LV2 is not named $name: $info"
+binary=$(sed -n 's|^[[:space:]]*Binary: *file://||p' <<<"$info" | head -n 1)
+[[ "$binary" == "$target/usr/lib/lv2/"* && -f "$binary" ]] || fail "the LV2's binary is not in the installed bundle: $binary"
 
 "$target/usr/bin/tamsel-render" "$root/examples/sibilant-voice.wav" "$work/deessed.wav" > /dev/null
 [ -s "$work/deessed.wav" ] || fail "the installed renderer wrote nothing"
