@@ -423,7 +423,9 @@ TEST (StressInput, NonFiniteParameterValuesFromTheHostLeaveOutputFiniteAndRecove
                 const auto sane = run.process (block, fillWithProgramme (block, run.random));
 
                 if (b >= 8)
+                {
                     EXPECT_TRUE (sane) << "block " << b << " after the value was mended";
+                }
             }
         }
 }
