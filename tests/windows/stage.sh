@@ -12,4 +12,4 @@ cross="$root/build-windows"
 
 "$root/build-windows.sh" --tests
 export TAMSEL_LINUX_BUILD="$main_build"
-(cd "$cross" && xvfb-run -a ctest --output-on-failure -j"$(nproc)")
+xvfb-run -a "$here/run-tests.sh" "$cross" -j"$(nproc)"
