@@ -86,6 +86,10 @@ function(tamsel_use_shared_code target)
     target_link_libraries(${target} PRIVATE TAMSEL)
     target_include_directories(${target} PRIVATE
         $<TARGET_PROPERTY:TAMSEL,INCLUDE_DIRECTORIES>)
+    # JUCE's folders among them are searched as system folders, as they are
+    # for the plug-in itself, so that its headers' warnings stay out of ours.
+    target_include_directories(${target} SYSTEM PRIVATE
+        "$<FILTER:$<TARGET_PROPERTY:TAMSEL,INCLUDE_DIRECTORIES>,INCLUDE,^${JUCE_MODULES_DIR}/?>")
     target_compile_definitions(${target} PRIVATE
         $<TARGET_PROPERTY:TAMSEL,COMPILE_DEFINITIONS>)
 endfunction()

@@ -51,8 +51,11 @@ namespace EditorLayout
     inline constexpr Box filterModeButton { 210, 276, 35, 27 };
     inline constexpr Box logoArea { 180, 31, 40, 65 };
 
+    // The meter: a column of dots from the top of its bounds, one per dB.
     inline constexpr Box meter { 272, 158, 20, 140 };
     inline constexpr int meterDots = 20;
+    inline constexpr float meterDotPitch = 7.0f;
+    inline constexpr float meterDotDiameter = 4.0f;
 
     // Read-out bubbles: text width plus padding, placed from the control they
     // belong to and the size of its artwork.

@@ -142,7 +142,6 @@ TAMSELAudioProcessorEditor::TAMSELAudioProcessorEditor (TAMSELAudioProcessor& p)
     filterModeButton.onClick = [this] { toggleFilterMode(); };
     addAndMakeVisible (filterModeButton);
 
-    grMeter.setNumSegments (Layout::meterDots);
     grMeter.setBounds (Layout::meter.toRectangle());
     addAndMakeVisible (grMeter);
 
@@ -155,12 +154,11 @@ TAMSELAudioProcessorEditor::TAMSELAudioProcessorEditor (TAMSELAudioProcessor& p)
     thresholdAttachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (state, ParameterIds::threshold, thresholdSlider);
     frequencyAttachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (state, ParameterIds::frequency, frequencySlider);
 
+    // Hidden until the pointer asks for them.
     for (auto* readout : { &frequencyReadout, &thresholdReadout })
     {
         setUpReadout (*readout);
-        addAndMakeVisible (*readout);
-        readout->setVisible (false);
-        readout->toFront (false);
+        addChildComponent (*readout);
     }
 
     glowMaskImage = loadImage (BinaryData::TAMSEL_glow_mask_png, BinaryData::TAMSEL_glow_mask_pngSize);

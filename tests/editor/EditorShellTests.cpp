@@ -98,8 +98,8 @@ TEST (EditorLayout, EveryControlLiesOnTheFaceAndClearOfTheOthers)
     }
 
     EXPECT_TRUE (face.toFloat().contains (Layout::faderArea.toRectangle()));
-    // The meter has room for its dots at their 7 px pitch.
-    EXPECT_GE (Layout::meter.height, (Layout::meterDots - 1) * 7 + 4);
+    // The meter has room for all its dots.
+    EXPECT_GE ((float) Layout::meter.height, (float) (Layout::meterDots - 1) * Layout::meterDotPitch + Layout::meterDotDiameter);
 }
 
 TEST_F (EditorShell, OpeningChangesNoParameterAndAlwaysShowsH)
