@@ -1,8 +1,6 @@
 #include "ActivityPlot.h"
 
-#include "DeEsserEngine.h"
 #include "InterruptCleanup.h"
-#include "ParameterTable.h"
 #include "RenderError.h"
 
 #include <cmath>
@@ -28,12 +26,6 @@ namespace
 
     constexpr Panel wavePanel { ActivityPlot::waveTop, ActivityPlot::waveHeight }, levelPanel { ActivityPlot::levelTop, ActivityPlot::levelHeight },
                     reductionPanel { ActivityPlot::reductionTop, ActivityPlot::reductionHeight };
-
-    juce::String valueText (const char* id, float value)
-    {
-        const auto* spec = findFloatParameterSpec (id);
-        return juce::String (value, spec->decimals) + spec->suffix;
-    }
 
     float powerToDb (float power)
     {
@@ -149,24 +141,12 @@ juce::Image ActivityPlot::draw (const juce::String& title, float peakReductionDb
     juce::Graphics g (image);
     g.fillAll (Colours::background);
 
-    const auto frequencyActs = DeEsserEngine::highestCrossoverHz (settings.sampleRate);
-    juce::String crossover = "crossover " + valueText (ParameterIds::frequency, settings.frequencyHz);
-
-    if (settings.frequencyHz > frequencyActs)
-        crossover << " (acts as " << juce::roundToInt (frequencyActs) << " Hz at " << juce::String (settings.sampleRate, 0) << " Hz)";
-
-    juce::String details;
-    details << "threshold " << valueText (ParameterIds::threshold, settings.thresholdDb) << "   " << crossover
-            << "   ratio " << valueText (ParameterIds::ratio, settings.ratio)
-            << "   attack " << valueText (ParameterIds::attack, settings.attackMs)
-            << "   release " << valueText (ParameterIds::release, settings.releaseMs);
-
     g.setColour (Colours::text);
     g.setFont (juce::Font (19.0f, juce::Font::bold));
     g.drawText (title, left, 6, columns, 24, juce::Justification::centredLeft);
     g.setColour (Colours::dimText);
     g.setFont (juce::Font (14.0f));
-    g.drawText (details, left, 28, columns, 18, juce::Justification::centredLeft);
+    g.drawText (settings.details, left, 28, columns, 18, juce::Justification::centredLeft);
 
     for (const auto& panel : { wavePanel, levelPanel, reductionPanel })
     {
@@ -246,7 +226,7 @@ juce::Image ActivityPlot::draw (const juce::String& title, float peakReductionDb
     g.fillRect (label);
     g.setColour (Colours::threshold);
     g.setFont (juce::Font (14.0f, juce::Font::bold));
-    g.drawText ("threshold " + valueText (ParameterIds::threshold, settings.thresholdDb), label, juce::Justification::centredRight);
+    g.drawText ("threshold " + settings.thresholdText, label, juce::Justification::centredRight);
 
     // Gain reduction, growing downwards as meters show it.
     const auto range = peakReductionDb <= 6.0f ? 6.0f : peakReductionDb <= 12.0f ? 12.0f : peakReductionDb <= 24.0f ? 24.0f

@@ -18,7 +18,8 @@ public:
     struct Settings
     {
         double sampleRate = 48000.0;
-        float thresholdDb = -38.0f, frequencyHz = 12000.0f, attackMs = 1.0f, releaseMs = 50.0f, ratio = 8.0f;
+        float thresholdDb = 0.0f;
+        juce::String thresholdText, details; // as the parameters show their values
         bool bypassed = false;
     };
 

@@ -49,6 +49,11 @@ float OfflineRenderer::parameterValue (const char* id) const
     return processor.valueTreeState.getRawParameterValue (id)->load();
 }
 
+juce::String OfflineRenderer::parameterText (const char* id) const
+{
+    return processor.valueTreeState.getParameter (id)->getCurrentValueAsText();
+}
+
 OfflineRenderer::Activity OfflineRenderer::render (juce::AudioFormatReader& reader, AudioBlockWriter& writer, ActivityPlot* plot,
                                                    const std::function<void (double)>& progress)
 {
