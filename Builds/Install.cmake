@@ -14,14 +14,19 @@ install(DIRECTORY ${TAMSEL_LV2_BUNDLE_DIR} DESTINATION lib/lv2 USE_SOURCE_PERMIS
 install(TARGETS TAMSEL_Standalone RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 # The bundles are folders, not targets, so stripping them for a package
-# (CPACK_STRIP_FILES) is done here.
-install(CODE "
+# (CPACK_STRIP_FILES) is done here, on the modules this install has just
+# copied and on nothing else in those folders. The manifest names files
+# without the staging folder (DESTDIR) that CPack installs into.
+install(CODE "set(tamsel_strip \"${CMAKE_STRIP}\")")
+install(CODE [[
     if(CMAKE_INSTALL_DO_STRIP)
-        file(GLOB_RECURSE modules \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/lib/vst3/*.so\" \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/lib/lv2/*.so\")
-        foreach(module \${modules})
-            execute_process(COMMAND \"${CMAKE_STRIP}\" --strip-unneeded \"\${module}\" COMMAND_ERROR_IS_FATAL ANY)
+        foreach(file IN LISTS CMAKE_INSTALL_MANIFEST_FILES)
+            if(file MATCHES "/lib/(vst3|lv2)/.*[.]so$")
+                execute_process(COMMAND "${tamsel_strip}" --strip-unneeded "$ENV{DESTDIR}${file}" COMMAND_ERROR_IS_FATAL ANY)
+            endif()
         endforeach()
-    endif()")
+    endif()
+]])
 
 set(tamsel_package_files ${PROJECT_BINARY_DIR}/package-files)
 string(TOLOWER "${TAMSEL_PRODUCT_NAME}" tamsel_package_name)
