@@ -105,3 +105,31 @@ reduction=$(sox -m -v 1 "$work/in.wav" -v -1 "$work/render-out.wav" -n stat 2>&1
 echo "input peak $(peak "$work/in.wav"), change by the plug-in $reduction, jalv against tamsel-render $difference"
 awk -v r="$reduction" 'BEGIN { exit !(r > 0.01) }' || fail "the settings changed nothing (the voice changed by $reduction)"
 awk -v d="$difference" 'BEGIN { exit !(d < 1e-6) }' || fail "jalv's output differs from tamsel-render's by $difference"
+
+echo "-- jalv.gtk3 under Xvfb shows the face"
+# jalv.gtk3 embeds the plug-in's X11 window; the window is dumped and must
+# hold the drawn face. The threshold given reaches the face through its port.
+Xvfb -displayfd 5 -screen 0 640x480x24 -nolisten tcp 5> "$work/display" 2> "$work/xvfb.log" &
+pids+=($!)
+for _ in $(seq 50); do
+    [ -s "$work/display" ] && break
+    sleep 0.2
+done
+[ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+export DISPLAY=":$(cat "$work/display")"
+start_jack gtk
+timeout 60 jalv.gtk3 -n tamsel-gtk -c threshold=-25 "$uri" > "$work/jalv-gtk.log" 2>&1 &
+pids+=($!)
+window=
+for _ in $(seq 100); do
+    window=$(xwininfo -root -tree 2>/dev/null | awk -v name="\"$name\":" '$2 == name && $0 ~ /400x400/ { print $1; exit }')
+    [ -n "$window" ] && break
+    sleep 0.2
+done
+[ -n "$window" ] || fail "jalv.gtk3 shows no 400 x 400 window: $(cat "$work/jalv-gtk.log"; xwininfo -root -tree)"
+# The face paints once its window is mapped; give it a few frames.
+sleep 1
+xwd -id "$window" -silent > "$work/face.xwd"
+"$here/face-shown.py" "$work/face.xwd" || fail "the window jalv.gtk3 shows holds no face"
+stop_processes
+echo "The LV2 is valid, processes in jalv as tamsel-render does, and shows its face in jalv.gtk3."

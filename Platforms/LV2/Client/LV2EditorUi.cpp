@@ -12,8 +12,7 @@ LV2EditorUi::LV2EditorUi (LV2PluginInstance& pluginIn, LV2UI_Write_Function writ
                           const LV2_Feature* const* features)
     : plugin (pluginIn),
       write (writeIn),
-      controller (controllerIn),
-      touch (static_cast<const LV2UI_Touch*> (LV2HostOptions::findFeature (features, LV2_UI__touch)))
+      controller (controllerIn)
 {
     juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
 
@@ -81,13 +80,4 @@ void LV2EditorUi::parameterValueChanged (int parameterIndex, float newValue)
 
     const auto value = plugin.getParameter ((uint32_t) slot).convertFrom0to1 (newValue);
     write (controller, LV2Ports::firstParameter + (uint32_t) slot, sizeof (float), 0, &value);
-}
-
-void LV2EditorUi::parameterGestureChanged (int parameterIndex, bool gestureIsStarting)
-{
-    const auto slot = findSlot (parameterIndex);
-    if (slot < 0 || touch == nullptr || ! juce::MessageManager::getInstance()->isThisTheMessageThread())
-        return;
-
-    touch->touch (touch->handle, LV2Ports::firstParameter + (uint32_t) slot, gestureIsStarting);
 }

@@ -10,8 +10,8 @@
 
 // The plug-in's editor as an X11 window inside the host's. The face works on
 // the running processor, so it follows whatever the plug-in's ports set; each
-// change the face makes goes to the host as a port write (with touch events
-// around a gesture), so the host's project and automation hold what it shows.
+// change the face makes goes to the host as a port write, so that the host's
+// project and automation hold what it shows.
 // The host's UI thread is JUCE's message thread while the window exists, and
 // the host's idle calls run JUCE's messages.
 class LV2EditorUi final : public juce::Component,
@@ -27,14 +27,13 @@ public:
 
 private:
     void parameterValueChanged (int parameterIndex, float newValue) override;
-    void parameterGestureChanged (int parameterIndex, bool gestureIsStarting) override;
+    void parameterGestureChanged (int, bool) override {}
     int findSlot (int parameterIndex) const;
 
     const juce::ScopedJuceInitialiser_GUI juceInitialiser;
     LV2PluginInstance& plugin;
     const LV2UI_Write_Function write;
     const LV2UI_Controller controller;
-    const LV2UI_Touch* touch;
     std::unique_ptr<juce::AudioProcessorEditor> editor;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LV2EditorUi)

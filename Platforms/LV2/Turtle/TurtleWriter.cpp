@@ -167,7 +167,7 @@ namespace
             << "\ta ui:X11UI ;\n"
             << "\tui:binary <" << module << "> ;\n"
             << "\tlv2:requiredFeature ui:idleInterface , <http://lv2plug.in/ns/ext/instance-access> ;\n"
-            << "\tlv2:optionalFeature ui:parent , ui:resize , ui:touch , ui:noUserResize ;\n"
+            << "\tlv2:optionalFeature ui:parent , ui:resize , ui:noUserResize ;\n"
             << "\tlv2:extensionData ui:idleInterface .\n";
         return out.str();
     }
