@@ -1,11 +1,6 @@
 # The plug-in target. juce_add_plugin makes the shared-code library "TAMSEL"
 # (all of our code and the JUCE modules, compiled once) and one thin target
-# per format around it. Windows hosts have no use for LV2.
-
-set(TAMSEL_FORMATS VST3 LV2 Standalone)
-if(WIN32)
-    list(REMOVE_ITEM TAMSEL_FORMATS LV2)
-endif()
+# per format around it.
 
 juce_add_plugin(TAMSEL
     PRODUCT_NAME            "${TAMSEL_PRODUCT_NAME}"
@@ -17,7 +12,7 @@ juce_add_plugin(TAMSEL
     BUNDLE_ID               "${TAMSEL_BUNDLE_ID}"
     PLUGIN_MANUFACTURER_CODE "${TAMSEL_MANUFACTURER_CODE}"
     PLUGIN_CODE             "${TAMSEL_PLUGIN_CODE}"
-    FORMATS                 ${TAMSEL_FORMATS}
+    FORMATS                 VST3 Standalone
     IS_SYNTH                FALSE
     NEEDS_MIDI_INPUT        FALSE
     NEEDS_MIDI_OUTPUT       FALSE
@@ -26,7 +21,6 @@ juce_add_plugin(TAMSEL
     VST3_CATEGORIES         ${TAMSEL_VST3_CATEGORIES}
     AAX_CATEGORY            ${TAMSEL_AAX_CATEGORY}
     AAX_IDENTIFIER          "${TAMSEL_AAX_IDENTIFIER}"
-    LV2URI                  "${TAMSEL_LV2_URI}"
     COPY_PLUGIN_AFTER_BUILD FALSE)
 
 file(GLOB TAMSEL_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/Source/*.cpp)
