@@ -1,6 +1,11 @@
 # The plug-in target. juce_add_plugin makes the shared-code library "TAMSEL"
 # (all of our code and the JUCE modules, compiled once) and one thin target
-# per format around it.
+# per format around it. Windows hosts have no use for LV2.
+
+set(TAMSEL_FORMATS VST3 LV2 Standalone)
+if(WIN32)
+    list(REMOVE_ITEM TAMSEL_FORMATS LV2)
+endif()
 
 juce_add_plugin(TAMSEL
     PRODUCT_NAME            "${TAMSEL_PRODUCT_NAME}"
@@ -12,7 +17,7 @@ juce_add_plugin(TAMSEL
     BUNDLE_ID               "${TAMSEL_BUNDLE_ID}"
     PLUGIN_MANUFACTURER_CODE "${TAMSEL_MANUFACTURER_CODE}"
     PLUGIN_CODE             "${TAMSEL_PLUGIN_CODE}"
-    FORMATS                 VST3 LV2 Standalone
+    FORMATS                 ${TAMSEL_FORMATS}
     IS_SYNTH                FALSE
     NEEDS_MIDI_INPUT        FALSE
     NEEDS_MIDI_OUTPUT       FALSE
@@ -50,6 +55,9 @@ target_compile_definitions(TAMSEL
         JUCE_USE_FLAC=1
         JUCE_INCLUDE_FLAC_CODE=0
         JUCE_USE_OGGVORBIS=0
+        # JUCE writes the URI only into the LV2 wrapper's own header; without
+        # this the shared code and its readers (the LV2 bundle test) would see
+        # JUCE's fallback, the plug-in's name.
         JucePlugin_LV2URI="${TAMSEL_LV2_URI}"
         TAMSEL_PLUGINS_PAGE_URL="${TAMSEL_PLUGINS_PAGE}")
 
@@ -63,12 +71,25 @@ target_link_libraries(TAMSEL
         juce::juce_recommended_config_flags
         juce::juce_recommended_warning_flags)
 
+# Debian's JUCE leaves out its own copies of zlib, libpng and libjpeg, and
+# JUCE links the system's copies on Linux only.
+if(WIN32)
+    pkg_check_modules(TAMSEL_IMAGE_LIBRARIES REQUIRED IMPORTED_TARGET libpng libjpeg zlib)
+    target_link_libraries(TAMSEL PUBLIC PkgConfig::TAMSEL_IMAGE_LIBRARIES)
+    include(${CMAKE_CURRENT_LIST_DIR}/WindowsResources.cmake)
+    tamsel_add_windows_resources(TAMSEL_VST3)
+endif()
+
 # Everything else (tests, tools, benchmarks) links the same compiled shared
 # code instead of building the JUCE modules again.
 function(tamsel_use_shared_code target)
     target_link_libraries(${target} PRIVATE TAMSEL)
     target_include_directories(${target} PRIVATE
         $<TARGET_PROPERTY:TAMSEL,INCLUDE_DIRECTORIES>)
+    # JUCE's folders among them are searched as system folders, as they are
+    # for the plug-in itself, so that its headers' warnings stay out of ours.
+    target_include_directories(${target} SYSTEM PRIVATE
+        "$<FILTER:$<TARGET_PROPERTY:TAMSEL,INCLUDE_DIRECTORIES>,INCLUDE,^${JUCE_MODULES_DIR}/?>")
     target_compile_definitions(${target} PRIVATE
         $<TARGET_PROPERTY:TAMSEL,COMPILE_DEFINITIONS>)
 endfunction()

@@ -356,9 +356,7 @@ void DeEsserEngine::prepare (double newSampleRate, float frequencyHz) noexcept
 
 DeEsserEngine::CrossoverCoefficients DeEsserEngine::makeCrossover (double fs, float frequencyHz) noexcept
 {
-    // At sample rates under 40 kHz the top of the frequency range reaches
-    // Nyquist, where the bilinear design breaks down.
-    const auto angle = crossoverAngle (frequencyHz, (float) fs, (float) (0.49 * fs));
+    const auto angle = crossoverAngle (frequencyHz, (float) fs, highestCrossoverHz (fs));
 
     // JUCE's Butterworth low- and high-pass designs (Q = 1/sqrt 2), step for
     // step, sharing the one tangent that both compute.
@@ -494,7 +492,7 @@ void DeEsserEngine::processPair (float* left, float* right, int numSamples, Chan
     for (int i = 0; i < numSamples && ! mono && rightSmoother.isSmoothing(); ++i)
         rightSmoother.getNextValue();
 
-    const auto fs = (float) sampleRate, highest = (float) (0.49 * sampleRate);
+    const auto fs = (float) sampleRate, highest = highestCrossoverHz (sampleRate);
     PairSplitter filters (leftState, rightState);
     auto leftGain = 1.0f, rightGain = 1.0f;
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ChannelState.h"
+#include "ParameterDefaults.h"
 
 #include <cstdint>
 #include <limits>
@@ -17,11 +18,11 @@ class DeEsserEngine
 public:
     struct Settings
     {
-        float thresholdDb = -38.0f;
-        float frequencyHz = 12000.0f;
-        float attackMs = 1.0f;
-        float releaseMs = 50.0f;
-        float ratio = 8.0f;
+        float thresholdDb = ParameterDefaults::thresholdDb;
+        float frequencyHz = ParameterDefaults::frequencyHz;
+        float attackMs = ParameterDefaults::attackMs;
+        float releaseMs = ParameterDefaults::releaseMs;
+        float ratio = ParameterDefaults::ratio;
     };
 
     struct SectionCoefficients
@@ -46,12 +47,16 @@ public:
     const juce::SmoothedValue<float>& getFrequencySmoother() const noexcept { return frequencySmoother; }
     double getSampleRate() const noexcept { return sampleRate; }
 
-    // The crossover at frequencyHz, held below Nyquist so the sections stay stable.
+    // The crossover at frequencyHz, held at highestCrossoverHz so the sections stay stable.
     static CrossoverCoefficients makeCrossover (double sampleRate, float frequencyHz) noexcept;
 
     // The tangent the glide designs with, for angles in (0, 0.49 pi]: the
     // exact tangent rounded to float, where std::tan may be an ulp away.
     static float glideTangent (float angle) noexcept;
+
+    // At sample rates under 40 kHz the top of the frequency range reaches
+    // Nyquist, where the bilinear design breaks down; higher settings act as this.
+    static float highestCrossoverHz (double sampleRate) noexcept { return (float) (0.49 * sampleRate); }
 
     // The downward gain on the high band: 1 up to the threshold, then
     // (1 - 1/ratio) dB of reduction for every dB above it, and 0 from 100 dB

@@ -104,11 +104,8 @@ TEST_F (LV2Bundle, AllSevenParametersWithTheirRanges)
     // Hosts list the parameters in the order the plug-in declares them writable.
     std::vector<std::string> ids;
 
-    for (const auto& spec : floatParameterSpecs)
+    for (const auto& spec : parameterSpecs)
         ids.push_back (std::string ("plug:") + spec.id);
-
-    ids.push_back (std::string ("plug:") + ParameterIds::bypass);
-    ids.push_back (std::string ("plug:") + ParameterIds::filterMode);
 
     const auto writable = plugin.substr (plugin.find ("patch:writable"), plugin.find ("patch:readable") - plugin.find ("patch:writable"));
     EXPECT_EQ (allMatches (writable, "(plug:[A-Za-z]+)"), ids);
@@ -127,8 +124,9 @@ TEST_F (LV2Bundle, AllSevenParametersWithTheirRanges)
 
     struct Switch { const char* id; const char* name; std::vector<std::string> labels; };
     const Switch switches[] {
-        { ParameterIds::bypass, bypassName, { "Off", "On" } },
-        { ParameterIds::filterMode, filterModeName, { filterModeChoices[0], filterModeChoices[1] } },
+        { ParameterIds::bypass, findParameterSpec (ParameterIds::bypass)->name, { "Off", "On" } },
+        { ParameterIds::filterMode, findParameterSpec (ParameterIds::filterMode)->name,
+          { findParameterSpec (ParameterIds::filterMode)->choices[0], findParameterSpec (ParameterIds::filterMode)->choices[1] } },
     };
 
     for (const auto& s : switches)

@@ -5,17 +5,17 @@
 # left and a low tone on the right through it. Usage: stage.sh <build folder>
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-root=$(cd "$here/../.." && pwd)
 build=$(cd "${1:?usage: stage.sh <build folder>}" && pwd)
 vst3="$build/TAMSEL_artefacts/Release/VST3/TAMSEL.vst3"
 lv2="$build/TAMSEL_artefacts/Release/LV2/TAMSEL.lv2"
 
-identity() { sed -n "s/^set($1 *\"\(.*\)\")/\1/p" "$root/Builds/Identity.cmake"; }
-name=$(identity TAMSEL_PRODUCT_NAME)
-maker=$(identity TAMSEL_COMPANY_NAME)
-version=$(identity TAMSEL_VERSION)
-uri=$(identity TAMSEL_LV2_URI)
-categories=$(sed -n 's/^set(TAMSEL_VST3_CATEGORIES *\(.*\))/\1/p' "$root/Builds/Identity.cmake" | tr -d '"' | tr ' ' '|')
+# shellcheck source=/dev/null
+source "$build/identity.sh"
+name=$TAMSEL_PRODUCT_NAME
+maker=$TAMSEL_COMPANY_NAME
+version=$TAMSEL_VERSION
+uri=$TAMSEL_LV2_URI
+categories=$TAMSEL_VST3_CATEGORIES
 
 fail() { echo "outside-hosts: $*" >&2; exit 1; }
 expect() { grep -qF -- "$2" <<<"$1" || fail "expected '$2' in: $1"; }
