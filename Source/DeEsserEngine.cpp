@@ -186,9 +186,16 @@ namespace
             // Towards 0 and pi/2 one section's gain at DC or at Nyquist hangs
             // on the last bits of a1 and a2, so an ulp of the tangent moves
             // the output by more than 1e-6 of full scale: there the tangent
-            // is std::tan's, as in JUCE's design.
+            // is std::tan's, as in JUCE's design. Angles are positive, so
+            // their bits order as they do, and a whole stretch is checked
+            // at once without a branch.
+            constexpr auto lowest = sensitiveAngle, highest = juce::MathConstants<float>::halfPi - sensitiveAngle;
+            std::uint32_t sensitive = 0;
             for (int k = 0; k < numTangents; ++k)
-                if (angles[k] < sensitiveAngle || angles[k] > juce::MathConstants<float>::halfPi - sensitiveAngle)
+                sensitive |= maskIf (toBits (angles[k]) < toBits (lowest)) | maskIf (toBits (angles[k]) > toBits (highest));
+
+            for (int k = 0; sensitive != 0 && k < numTangents; ++k)
+                if (angles[k] < lowest || angles[k] > highest)
                     t[k] = std::tan (angles[k]);
 
             for (int k = 0; k < numTangents; ++k)
@@ -370,23 +377,18 @@ DeEsserEngine::CrossoverCoefficients DeEsserEngine::makeCrossover (double fs, fl
 
 float DeEsserEngine::glideTangent (float angle) noexcept
 {
-    // Cephes' rational approximation of tan on [0, pi/4] (relative error
-    // below 5e-16), and tan x = 1 / tan (pi/2 - x) above: in double precision
-    // that rounds to the float nearest the exact tangent, and the loop of a
-    // glide stretch runs it two lanes at a time. pi/2 is split in two so that
-    // the reflected angle stays exact near pi/2.
-    const double x = angle;
-    const auto reflect = x > 0.78539816339744830962;
-    const auto z = reflect ? (1.5707963267948966 - x) + 6.123233995736766e-17 : x;
+    // tan x = 2t / (1 - t^2) with t = tan (x/2), and x/2 <= pi/4, where
+    // Cephes' rational approximation of tan holds to 5e-16; with t = n/q that
+    // is 2nq / ((q - n)(q + n)), one division. In double precision it rounds
+    // to the float nearest the exact tangent over the whole (0, 0.49 pi], and
+    // with no choice to make the loop of a glide stretch runs two at a time.
+    const auto z = 0.5 * (double) angle;
     const auto zz = z * z;
     const auto p = (-1.30936939181383777646e4 * zz + 1.15351664838587416140e6) * zz - 1.79565251976484877988e7;
     const auto q = (((zz + 1.36812963470692954678e4) * zz - 1.32089234440210967447e6) * zz + 2.50083801823357915839e7) * zz
                    - 5.38695755929454629881e7;
-
-    // tan z = z (q + z^2 p) / q; the reflection only swaps the two terms, so
-    // one division serves both cases.
-    const auto numerator = z * (q + zz * p);
-    return (float) ((reflect ? q : numerator) / (reflect ? numerator : q));
+    const auto n = z * (q + zz * p);
+    return (float) (2.0 * n * q / ((q - n) * (q + n)));
 }
 
 bool DeEsserEngine::hasSignal (const float* samples, int numSamples) noexcept
@@ -488,7 +490,8 @@ void DeEsserEngine::processPair (float* left, float* right, int numSamples, Chan
 
     // The right channel's frequencies are the smoother's values after the
     // left channel has taken its numSamples of them, so a copy runs ahead.
-    auto rightSmoother = frequencySmoother;
+    // Both are locals, so that their values stay in registers while stepping.
+    auto leftSmoother = frequencySmoother, rightSmoother = frequencySmoother;
     for (int i = 0; i < numSamples && ! mono && rightSmoother.isSmoothing(); ++i)
         rightSmoother.getNextValue();
 
@@ -504,7 +507,7 @@ void DeEsserEngine::processPair (float* left, float* right, int numSamples, Chan
         auto* r = right + start;
         const PairSplitter::Outputs out { l, leftHigh, leftEnvelopes, r, rightHigh, rightEnvelopes };
 
-        if (frequencySmoother.isSmoothing() || (! mono && rightSmoother.isSmoothing()))
+        if (leftSmoother.isSmoothing() || (! mono && rightSmoother.isSmoothing()))
         {
             for (int i = 0; i < n; i += glideStretch)
             {
@@ -512,9 +515,13 @@ void DeEsserEngine::processPair (float* left, float* right, int numSamples, Chan
                 float angles[2 * glideStretch];
                 for (int j = 0; j < m; ++j)
                 {
-                    angles[2 * j] = crossoverAngle (frequencySmoother.getNextValue(), fs, highest);
-                    angles[2 * j + 1] = mono ? angles[2 * j] : crossoverAngle (rightSmoother.getNextValue(), fs, highest);
+                    angles[2 * j] = leftSmoother.getNextValue();
+                    angles[2 * j + 1] = mono ? angles[2 * j] : rightSmoother.getNextValue();
                 }
+
+                // Apart from the stepping, a loop of its own: its divisions then go four at a time.
+                for (int j = 0; j < 2 * m; ++j)
+                    angles[j] = crossoverAngle (angles[j], fs, highest);
 
                 GlideDesigns designs;
                 designs.design (angles, 2 * m);
@@ -536,8 +543,7 @@ void DeEsserEngine::processPair (float* left, float* right, int numSamples, Chan
             rightGain = applyGain (r, rightHigh, rightEnvelopes, n, k);
     }
 
-    if (! mono)
-        frequencySmoother = rightSmoother;
+    frequencySmoother = mono ? leftSmoother : rightSmoother;
 
     filters.store (leftState, rightState);
     finishChannel (left, numSamples, leftState, leftGain);
