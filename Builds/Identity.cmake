@@ -3,6 +3,7 @@
 set(TAMSEL_PRODUCT_NAME      "TAMSEL")
 set(TAMSEL_COMPANY_NAME      "ORVANE AUDIO")
 set(TAMSEL_DESCRIPTION       "TAMSEL")
+set(TAMSEL_SUMMARY           "A de-esser that turns down the hissing s, sh and t sounds of a voice and leaves the rest of it untouched.")
 set(TAMSEL_VERSION           "1.5.0")
 set(TAMSEL_MANUFACTURER_CODE "Orvn")
 set(TAMSEL_PLUGIN_CODE       "Tmsl")
@@ -14,3 +15,12 @@ set(TAMSEL_COMPANY_EMAIL     "support@orvaneaudio.com")
 set(TAMSEL_PLUGINS_PAGE      "https://www.orvaneaudio.com/plugins")
 set(TAMSEL_LV2_URI           "https://www.orvaneaudio.com/plugins/tamsel")
 set(TAMSEL_BUNDLE_ID         "com.orvaneaudio.tamsel")
+# The Debian package's one-line summary, and its description (lines under
+# 80 characters, as dpkg shows them).
+set(TAMSEL_PACKAGE_SUMMARY   "de-esser plug-in (VST3, LV2) with a standalone application")
+string(JOIN "\n" TAMSEL_PACKAGE_DESCRIPTION
+    "TAMSEL tames sibilance, the hissing s, sh and t sounds of a voice. It splits"
+    "the signal at an adjustable crossover frequency and turns the high band"
+    "down while it is above a threshold. The package holds the VST3 and LV2"
+    "plug-ins, a standalone application and tamsel-render, which de-esses audio"
+    "files from the command line.")

@@ -90,7 +90,7 @@ DeEsserEngine::GainComputer::GainComputer (float thresholdDb, float ratio) noexc
     offset = (float) (reductionPerDb * thresholdDb * octavesPerDb + (double) slope * thresholdOctave);
 }
 
-float DeEsserEngine::GainComputer::reduce (float power) const noexcept
+float DeEsserEngine::GainComputer::octavesForPower (float power) const noexcept
 {
     // Powers are never negative, so their bits order as their values do.
     const auto bits = toBits (power);
@@ -98,14 +98,18 @@ float DeEsserEngine::GainComputer::reduce (float power) const noexcept
 
     // At or under the threshold the exponent is 0: a gain of exactly 1.
     const auto octavesBits = toBits (octaves);
-    const auto reducing = octavesBits & (std::uint32_t) ((std::int32_t) octavesBits >> 31) & maskIf (bits >= quietBits);
-    const auto gain = exp2Negative (fromBits (reducing));
-    return fromBits (toBits (gain) & maskIf (reducing < fullReductionBits));
+    return fromBits (octavesBits & (std::uint32_t) ((std::int32_t) octavesBits >> 31) & maskIf (bits >= quietBits));
+}
+
+float DeEsserEngine::GainComputer::gainForOctaves (float octaves) noexcept
+{
+    const auto gain = exp2Negative (octaves);
+    return fromBits (toBits (gain) & maskIf (toBits (octaves) < fullReductionBits));
 }
 
 float DeEsserEngine::GainComputer::gainForPower (float power) const noexcept
 {
-    return reduce (power);
+    return gainForOctaves (octavesForPower (power));
 }
 
 bool DeEsserEngine::GainComputer::isQuiet (const float* powers, int count) const noexcept
@@ -182,9 +186,16 @@ namespace
             // Towards 0 and pi/2 one section's gain at DC or at Nyquist hangs
             // on the last bits of a1 and a2, so an ulp of the tangent moves
             // the output by more than 1e-6 of full scale: there the tangent
-            // is std::tan's, as in JUCE's design.
+            // is std::tan's, as in JUCE's design. Angles are positive, so
+            // their bits order as they do, and a whole stretch is checked
+            // at once without a branch.
+            constexpr auto lowest = sensitiveAngle, highest = juce::MathConstants<float>::halfPi - sensitiveAngle;
+            std::uint32_t sensitive = 0;
             for (int k = 0; k < numTangents; ++k)
-                if (angles[k] < sensitiveAngle || angles[k] > juce::MathConstants<float>::halfPi - sensitiveAngle)
+                sensitive |= maskIf (toBits (angles[k]) < toBits (lowest)) | maskIf (toBits (angles[k]) > toBits (highest));
+
+            for (int k = 0; sensitive != 0 && k < numTangents; ++k)
+                if (angles[k] < lowest || angles[k] > highest)
                     t[k] = std::tan (angles[k]);
 
             for (int k = 0; k < numTangents; ++k)
@@ -196,55 +207,6 @@ namespace
             for (int j = 0; j < 2 * numTangents; ++j)
                 designSection (n[j], (j & 1) == 0 ? 1.0f : -1.0f, b0[j], b1[j], b2[j], a1[j], a2[j]);
         }
-
-        DeEsserEngine::CrossoverCoefficients crossover (int k) const noexcept
-        {
-            const auto lp = 2 * k, hp = 2 * k + 1;
-            return { { b0[lp], b1[lp], b2[lp], a1[lp], a2[lp] }, { b0[hp], b1[hp], b2[hp], a1[hp], a2[hp] } };
-        }
-    };
-
-    inline float processSection (const DeEsserEngine::SectionCoefficients& c, BiquadState& s, float x) noexcept
-    {
-        const auto y = c.b0 * x + s.s1;
-        s.s1 = c.b1 * x - c.a1 * y + s.s2;
-        s.s2 = c.b2 * x - c.a2 * y;
-        return y;
-    }
-
-    // The envelope follower: power, not amplitude.
-    inline float follow (float envelope, float high, float attackStep, float releaseStep) noexcept
-    {
-        const auto power = high * high;
-        return (power - envelope) * (power > envelope ? attackStep : releaseStep) + envelope;
-    }
-
-    // The recursive half of the work for one sample: the crossover and the
-    // envelope. Leaves the low band in place of the input.
-    struct Splitter
-    {
-        explicit Splitter (const ChannelState& s) noexcept
-            : lp1 (s.lowPass1), lp2 (s.lowPass2), hp1 (s.highPass1), hp2 (s.highPass2), envelope (s.envelope) {}
-
-        inline void step (float& sample, float& high, float& env, const DeEsserEngine::CrossoverCoefficients& c,
-                          float attackStep, float releaseStep) noexcept
-        {
-            const auto x = sample;
-            sample = processSection (c.lowPass, lp2, processSection (c.lowPass, lp1, x));
-            high = processSection (c.highPass, hp2, processSection (c.highPass, hp1, x));
-
-            envelope = follow (envelope, high, attackStep, releaseStep);
-            env = envelope;
-        }
-
-        void store (ChannelState& s) const noexcept
-        {
-            s.lowPass1 = lp1; s.lowPass2 = lp2; s.highPass1 = hp1; s.highPass2 = hp2;
-            s.envelope = envelope;
-        }
-
-        BiquadState lp1, lp2, hp1, hp2;
-        float envelope;
     };
 
     // Four filter chains side by side: left low, left high, right low and
@@ -290,7 +252,7 @@ namespace
         };
 
         PairSplitter (const ChannelState& left, const ChannelState& right) noexcept
-            : leftEnvelope (left.envelope), rightEnvelope (right.envelope)
+            : envelopes (makeLanes (0.0f, left.envelope, 0.0f, right.envelope))
         {
             first.s1 = makeLanes (left.lowPass1.s1, left.highPass1.s1, right.lowPass1.s1, right.highPass1.s1);
             first.s2 = makeLanes (left.lowPass1.s2, left.highPass1.s2, right.lowPass1.s2, right.highPass1.s2);
@@ -318,22 +280,40 @@ namespace
         // Frames [from, to) of the outputs; coefficientsOf (i - from) gives
         // frame i's coefficients. The envelopes follow in the same loop, so
         // their dependent steps overlap those of the filters.
+        //
+        // The envelopes run in the high-band lanes of one register, the
+        // follower's arithmetic step for step; the low-band lanes follow the
+        // low band to no purpose, which costs nothing. Rising or falling picks
+        // the step's bits by a mask: no branch, and no addition on the
+        // envelope's chain of dependent steps.
         template <typename CoefficientsOf>
         inline void run (const Outputs& out, int from, int to, CoefficientsOf&& coefficientsOf,
                          float attackStep, float releaseStep) noexcept
         {
+            using Mask = Lanes::vMaskType;
+            const auto attack = Mask::expand (toBits (attackStep)), release = Mask::expand (toBits (releaseStep));
+            const auto zero = Lanes::expand (0.0f);
+
             for (int i = from; i < to; ++i)
             {
                 const auto c = coefficientsOf (i - from);
                 alignas (16) float frame[4] = { out.leftLow[i], out.leftLow[i], out.rightLow[i], out.rightLow[i] };
-                second.process (c, first.process (c, Lanes::fromRawArray (frame))).copyToRawArray (frame);
+                const auto bands = second.process (c, first.process (c, Lanes::fromRawArray (frame)));
 
+                const auto power = bands * bands;
+                const auto rising = Lanes::greaterThan (power, envelopes);
+                const auto step = zero | ((attack & rising) | (release & ~rising));
+                envelopes = (power - envelopes) * step + envelopes;
+
+                alignas (16) float levels[4];
+                bands.copyToRawArray (frame);
+                envelopes.copyToRawArray (levels);
                 out.leftLow[i] = frame[0];
                 out.leftHigh[i] = frame[1];
                 out.rightLow[i] = frame[2];
                 out.rightHigh[i] = frame[3];
-                out.leftEnvelope[i] = leftEnvelope = follow (leftEnvelope, frame[1], attackStep, releaseStep);
-                out.rightEnvelope[i] = rightEnvelope = follow (rightEnvelope, frame[3], attackStep, releaseStep);
+                out.leftEnvelope[i] = levels[1];
+                out.rightEnvelope[i] = levels[3];
             }
         }
 
@@ -352,12 +332,14 @@ namespace
             left.highPass2 = { t1[1], t2[1] };
             right.lowPass2 = { t1[2], t2[2] };
             right.highPass2 = { t1[3], t2[3] };
-            left.envelope = leftEnvelope;
-            right.envelope = rightEnvelope;
+            alignas (16) float levels[4];
+            envelopes.copyToRawArray (levels);
+            left.envelope = levels[1];
+            right.envelope = levels[3];
         }
 
         Section first, second;
-        float leftEnvelope, rightEnvelope;
+        Lanes envelopes; // left and right in lanes 1 and 3
     };
 
     inline bool isFinite (const ChannelState& s) noexcept
@@ -395,23 +377,18 @@ DeEsserEngine::CrossoverCoefficients DeEsserEngine::makeCrossover (double fs, fl
 
 float DeEsserEngine::glideTangent (float angle) noexcept
 {
-    // Cephes' rational approximation of tan on [0, pi/4] (relative error
-    // below 5e-16), and tan x = 1 / tan (pi/2 - x) above: in double precision
-    // that rounds to the float nearest the exact tangent, and the loop of a
-    // glide stretch runs it two lanes at a time. pi/2 is split in two so that
-    // the reflected angle stays exact near pi/2.
-    const double x = angle;
-    const auto reflect = x > 0.78539816339744830962;
-    const auto z = reflect ? (1.5707963267948966 - x) + 6.123233995736766e-17 : x;
+    // tan x = 2t / (1 - t^2) with t = tan (x/2), and x/2 <= pi/4, where
+    // Cephes' rational approximation of tan holds to 5e-16; with t = n/q that
+    // is 2nq / ((q - n)(q + n)), one division. In double precision it rounds
+    // to the float nearest the exact tangent over the whole (0, 0.49 pi], and
+    // with no choice to make the loop of a glide stretch runs two at a time.
+    const auto z = 0.5 * (double) angle;
     const auto zz = z * z;
     const auto p = (-1.30936939181383777646e4 * zz + 1.15351664838587416140e6) * zz - 1.79565251976484877988e7;
     const auto q = (((zz + 1.36812963470692954678e4) * zz - 1.32089234440210967447e6) * zz + 2.50083801823357915839e7) * zz
                    - 5.38695755929454629881e7;
-
-    // tan z = z (q + z^2 p) / q; the reflection only swaps the two terms, so
-    // one division serves both cases.
-    const auto numerator = z * (q + zz * p);
-    return (float) ((reflect ? q : numerator) / (reflect ? numerator : q));
+    const auto n = z * (q + zz * p);
+    return (float) (2.0 * n * q / ((q - n) * (q + n)));
 }
 
 bool DeEsserEngine::hasSignal (const float* samples, int numSamples) noexcept
@@ -450,7 +427,7 @@ bool DeEsserEngine::process (float* const* channels, int numChannels, int numSam
         processPair (channels[ch], channels[ch + 1], numSamples, *states[ch], *states[ch + 1], constants);
 
     if (ch < numProcessed)
-        processChannel (channels[ch], numSamples, *states[ch], constants);
+        processPair (channels[ch], channels[ch], numSamples, *states[ch], *states[ch], constants);
 
     return numChannels > 0 && hasSignal (channels[0], numSamples);
 }
@@ -460,8 +437,12 @@ namespace
     void applyReduction (float* __restrict lowInSumOut, const float* __restrict high, const float* __restrict envelope,
                          int n, const DeEsserEngine::GainComputer& gain) noexcept
     {
+        float octaves[chunkSize];
         for (int i = 0; i < n; ++i)
-            lowInSumOut[i] = gain.reduce (envelope[i]) * high[i] + lowInSumOut[i];
+            octaves[i] = gain.octavesForPower (envelope[i]);
+
+        for (int i = 0; i < n; ++i)
+            lowInSumOut[i] = DeEsserEngine::GainComputer::gainForOctaves (octaves[i]) * high[i] + lowInSumOut[i];
     }
 }
 
@@ -495,66 +476,23 @@ float DeEsserEngine::applyGain (float* __restrict lowInSumOut, const float* __re
     return n > 0 ? k.gain.gainForPower (envelope[n - 1]) : 1.0f;
 }
 
-void DeEsserEngine::processChannel (float* x, int numSamples, ChannelState& s, const BlockConstants& k) noexcept
-{
-    if (numSamples <= 0)
-        return;
-
-    Splitter splitter (s);
-    auto gain = 1.0f;
-    const auto fs = (float) sampleRate, highest = highestCrossoverHz (sampleRate);
-
-    for (int start = 0; start < numSamples; start += chunkSize)
-    {
-        const auto n = std::min (chunkSize, numSamples - start);
-        float high[chunkSize], envelope[chunkSize];
-        auto* chunk = x + start;
-
-        // The smoother is shared by all channels and advanced once per sample
-        // of each, so a ramp may end part-way through this channel.
-        int i = 0;
-        while (i < n && frequencySmoother.isSmoothing())
-        {
-            const auto m = std::min (glideStretch, n - i);
-            float angles[glideStretch];
-            for (int j = 0; j < m; ++j)
-                angles[j] = crossoverAngle (frequencySmoother.getNextValue(), fs, highest);
-
-            GlideDesigns designs;
-            designs.design (angles, m);
-
-            for (int j = 0; j < m; ++j, ++i)
-                splitter.step (chunk[i], high[i], envelope[i], designs.crossover (j), k.attackStep, k.releaseStep);
-
-            forgetSteadyDesign();
-        }
-
-        if (i < n)
-        {
-            useFrequency (frequencySmoother.getTargetValue());
-            const auto c = coefficients;
-
-            for (; i < n; ++i)
-                splitter.step (chunk[i], high[i], envelope[i], c, k.attackStep, k.releaseStep);
-        }
-
-        gain = applyGain (chunk, high, envelope, n, k);
-    }
-
-    splitter.store (s);
-    finishChannel (x, numSamples, s, gain);
-}
-
 void DeEsserEngine::processPair (float* left, float* right, int numSamples, ChannelState& leftState, ChannelState& rightState,
                                  const BlockConstants& k) noexcept
 {
     if (numSamples <= 0)
         return;
 
+    // Given one channel twice, the pass runs it alone: the right lanes repeat
+    // the left ones bit for bit (same input, state and coefficients), and
+    // what they produce is dropped. A single channel's recursions cannot go
+    // faster than one vector step per sample anyway.
+    const auto mono = left == right;
+
     // The right channel's frequencies are the smoother's values after the
     // left channel has taken its numSamples of them, so a copy runs ahead.
-    auto rightSmoother = frequencySmoother;
-    for (int i = 0; i < numSamples && rightSmoother.isSmoothing(); ++i)
+    // Both are locals, so that their values stay in registers while stepping.
+    auto leftSmoother = frequencySmoother, rightSmoother = frequencySmoother;
+    for (int i = 0; i < numSamples && ! mono && rightSmoother.isSmoothing(); ++i)
         rightSmoother.getNextValue();
 
     const auto fs = (float) sampleRate, highest = highestCrossoverHz (sampleRate);
@@ -569,7 +507,7 @@ void DeEsserEngine::processPair (float* left, float* right, int numSamples, Chan
         auto* r = right + start;
         const PairSplitter::Outputs out { l, leftHigh, leftEnvelopes, r, rightHigh, rightEnvelopes };
 
-        if (frequencySmoother.isSmoothing() || rightSmoother.isSmoothing())
+        if (leftSmoother.isSmoothing() || (! mono && rightSmoother.isSmoothing()))
         {
             for (int i = 0; i < n; i += glideStretch)
             {
@@ -577,9 +515,13 @@ void DeEsserEngine::processPair (float* left, float* right, int numSamples, Chan
                 float angles[2 * glideStretch];
                 for (int j = 0; j < m; ++j)
                 {
-                    angles[2 * j] = crossoverAngle (frequencySmoother.getNextValue(), fs, highest);
-                    angles[2 * j + 1] = crossoverAngle (rightSmoother.getNextValue(), fs, highest);
+                    angles[2 * j] = leftSmoother.getNextValue();
+                    angles[2 * j + 1] = mono ? angles[2 * j] : rightSmoother.getNextValue();
                 }
+
+                // Apart from the stepping, a loop of its own: its divisions then go four at a time.
+                for (int j = 0; j < 2 * m; ++j)
+                    angles[j] = crossoverAngle (angles[j], fs, highest);
 
                 GlideDesigns designs;
                 designs.design (angles, 2 * m);
@@ -597,13 +539,16 @@ void DeEsserEngine::processPair (float* left, float* right, int numSamples, Chan
         }
 
         leftGain = applyGain (l, leftHigh, leftEnvelopes, n, k);
-        rightGain = applyGain (r, rightHigh, rightEnvelopes, n, k);
+        if (! mono)
+            rightGain = applyGain (r, rightHigh, rightEnvelopes, n, k);
     }
 
-    frequencySmoother = rightSmoother;
+    frequencySmoother = mono ? leftSmoother : rightSmoother;
+
     filters.store (leftState, rightState);
     finishChannel (left, numSamples, leftState, leftGain);
-    finishChannel (right, numSamples, rightState, rightGain);
+    if (! mono)
+        finishChannel (right, numSamples, rightState, rightGain);
 }
 
 void DeEsserEngine::finishChannel (float* x, int numSamples, ChannelState& s, float lastGain) noexcept

@@ -67,10 +67,12 @@ public:
         GainComputer (float thresholdDb, float ratio) noexcept;
         float gainForPower (float power) const noexcept;
 
-        // gainForPower's body, always inlined: the engine's gain loop then
-        // runs four samples at a time, where a call would leave it one at a
-        // time. Defined in the engine's source only.
-        forcedinline float reduce (float power) const noexcept;
+        // gainForPower in two halves, always inlined and defined in the
+        // engine's source only: the engine runs each half over a stretch in a
+        // loop of its own, four samples at a time, so that fewer dependent
+        // steps wait at once. The first gives log2 of the gain (0 or below).
+        forcedinline float octavesForPower (float power) const noexcept;
+        forcedinline static float gainForOctaves (float octaves) noexcept;
 
         // Whether every one of the powers is under the level where the gain is 1 for certain.
         bool isQuiet (const float* powers, int count) const noexcept;
@@ -86,7 +88,6 @@ public:
 private:
     struct BlockConstants;
 
-    void processChannel (float* samples, int numSamples, ChannelState&, const BlockConstants&) noexcept;
     void processPair (float* left, float* right, int numSamples, ChannelState& leftState, ChannelState& rightState,
                       const BlockConstants&) noexcept;
     static float applyGain (float* __restrict lowInSumOut, const float* __restrict high, const float* __restrict envelope,

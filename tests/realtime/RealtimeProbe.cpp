@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <dlfcn.h>
+#include <malloc.h>
 #include <new>
 #include <pthread.h>
 
@@ -217,6 +218,15 @@ void* operator new (std::size_t size, std::align_val_t a, const std::nothrow_t&)
 }
 
 void* operator new[] (std::size_t size, std::align_val_t a, const std::nothrow_t& tag) noexcept { return operator new (size, a, tag); }
+
+// <new> declares the sized forms only where sized deallocation is on (GCC's
+// default, not clang's); code built either way must reach the replacements.
+#ifndef __cpp_sized_deallocation
+void operator delete (void*, std::size_t) noexcept;
+void operator delete[] (void*, std::size_t) noexcept;
+void operator delete (void*, std::size_t, std::align_val_t) noexcept;
+void operator delete[] (void*, std::size_t, std::align_val_t) noexcept;
+#endif
 
 void operator delete (void* p) noexcept { release (p); }
 void operator delete[] (void* p) noexcept { release (p); }

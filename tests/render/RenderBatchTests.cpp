@@ -2,6 +2,8 @@
 
 #include "ActivityPlot.h"
 
+#include <csignal>
+
 namespace
 {
     class RenderBatchTest : public RenderFixture
@@ -186,4 +188,36 @@ TEST_F (RenderBatchTest, PlotShowsTheReductionWhereTheBurstsAre)
     }
 
     EXPECT_FALSE (reducesAt (firstBurstSeconds / 2.0)) << "before the first burst";
+}
+
+// Stopped while several files are being written, the batch removes every
+// unfinished file: the destination keeps nothing, hidden files included.
+TEST_F (RenderBatchTest, AnInterruptedBatchLeavesNoPartialFiles)
+{
+    const auto takes = folder ("takes");
+    const TestSignalShape shape { 2, 48000.0, 24 };
+    auto signal = makeTestSignal (shape);
+    juce::AudioBuffer<float> longSignal (2, signal.getNumSamples() * 16);
+
+    for (int copy = 0; copy < 16; ++copy)
+        for (int ch = 0; ch < 2; ++ch)
+            longSignal.copyFrom (ch, copy * signal.getNumSamples(), signal, ch, 0, signal.getNumSamples());
+
+    for (const auto* name : { "a.wav", "b.wav", "c.wav", "d.wav" })
+        writeWav (takes.getChildFile (name), longSignal, shape.sampleRate, shape.bitsPerSample);
+
+    const auto out = folder ("out");
+
+    // Tiny blocks make each file take long enough for both jobs to be caught half-way.
+    const auto script = juce::String ("exec 2>/dev/null; \"$0\" \"$1\" \"$2\" --jobs 2 --block 4 & pid=$!; "
+                                      "until [ \"$(ls -A \"$2\" | wc -l)\" -ge 2 ]; do sleep 0.005; done; "
+                                      "kill -TERM $pid; wait $pid; echo $?");
+    juce::ChildProcess process;
+    ASSERT_TRUE (process.start (juce::StringArray { "/bin/sh", "-c", script, TAMSEL_RENDER_PATH, takes.getFullPathName(),
+                                                    out.getFullPathName() }));
+    const auto exitCode = process.readAllProcessOutput().trim();
+    ASSERT_TRUE (process.waitForProcessToFinish (60000));
+
+    EXPECT_EQ (exitCode, juce::String (128 + SIGTERM)) << "the batch ran to its end before it could be stopped";
+    EXPECT_TRUE (namesIn (out).isEmpty()) << namesIn (out).joinIntoString (", ");
 }

@@ -51,6 +51,9 @@ TEST_F (RenderErrorTest, BadInputGivesOneLineAndLeavesNoOutput)
         juce::MemoryBlock bytes;
         ASSERT_TRUE (whole.loadFileAsData (bytes));
         ASSERT_TRUE (directory.getChildFile (juce::String ("half") + extension).replaceWithData (bytes.getData(), bytes.getSize() / 2));
+
+        // One byte short: the last frame is incomplete, so it counts as missing.
+        ASSERT_TRUE (directory.getChildFile (juce::String ("byte-short") + extension).replaceWithData (bytes.getData(), bytes.getSize() - 1));
         ASSERT_TRUE (whole.deleteFile());
     }
 
@@ -75,6 +78,9 @@ TEST_F (RenderErrorTest, BadInputGivesOneLineAndLeavesNoOutput)
         { "WAV cut in half",          { path ("half.wav"), out },                      "promises 1.20 s but it holds 0.60 s (0.60 s missing)" },
         { "AIFF cut in half",         { path ("half.aiff"), out },                     "promises 1.20 s but it holds 0.60 s (0.60 s missing)" },
         { "FLAC cut in half",         { path ("half.flac"), out },                     "is cut short: its header promises 1.20 s but" },
+        { "WAV a byte short",         { path ("byte-short.wav"), out },                "holds 1.20 s (1 sample missing)" },
+        { "AIFF a byte short",        { path ("byte-short.aiff"), out },               "holds 1.20 s (1 sample missing)" },
+        { "FLAC a byte short",        { path ("byte-short.flac"), out },               "is cut short: its header promises 1.20 s but" },
         { "not-a-number sample",      { path ("nan.wav"), out },                       "not a number (NaN or infinity) at 0.417 s" },
         { "threshold below range",    { in, out, "--threshold", "-80.5" },             "--threshold -80.5 is outside -80 dB to -10 dB" },
         { "threshold above range",    { in, out, "--threshold=-9" },                   "--threshold -9 is outside -80 dB to -10 dB" },

@@ -261,3 +261,31 @@ TEST_F (RenderOutputTest, CrossoverAboveWhatActsAtTheRateGivesOneWarning)
         EXPECT_TRUE (lines[0].contains ("Nyquist " + juce::String (juce::roundToInt (c.sampleRate / 2.0)) + " Hz")) << c.name;
     }
 }
+
+// The manual page follows --help: every option that --help lists has an
+// entry there, written as troff writes dashes.
+TEST_F (RenderOutputTest, ManualPageHasAnEntryForEveryOptionOfHelp)
+{
+    const auto manPage = juce::File (TAMSEL_RENDER_MAN_PAGE).loadFileAsString();
+    ASSERT_TRUE (manPage.isNotEmpty());
+
+    const auto help = render ({ "--help" }).standardOutput;
+    auto numOptions = 0;
+
+    for (const auto& line : juce::StringArray::fromLines (help))
+    {
+        if (! line.startsWith ("  -"))
+            continue;
+
+        for (const auto& word : juce::StringArray::fromTokens (line.trim().upToFirstOccurrenceOf ("  ", false, false), ", ", ""))
+        {
+            if (! word.startsWith ("-"))
+                continue;
+
+            ++numOptions;
+            EXPECT_TRUE (manPage.contains (word.replace ("-", "\\-"))) << word << " has no entry in the manual page";
+        }
+    }
+
+    EXPECT_GE (numOptions, 11) << help;
+}

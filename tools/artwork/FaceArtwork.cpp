@@ -436,4 +436,31 @@ namespace FaceArtwork
         drawCaptions (c, false, Palette::maskFeature);
         return image;
     }
+
+    juce::Image renderIcon (int size)
+    {
+        constexpr float defaultFrequencyPosition = (12000.0f - 1000.0f) / (20000.0f - 1000.0f);
+        const auto face = renderBackground();
+        const auto indicator = renderKnobIndicator();
+
+        // Editor pixels to icon pixels: the plate fills the icon, the
+        // backdrop around its rounded corners stays transparent.
+        const auto toIcon = juce::AffineTransform::translation (-plateArea.getX(), -plateArea.getY())
+                                .scaled ((float) size / plateArea.getWidth());
+        auto image = blankImage (size);
+        juce::Graphics g (image);
+        g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+        g.reduceClipRegion (roundedRect (plateArea, plateCorner), toIcon);
+        g.drawImageTransformed (face, juce::AffineTransform::scale (editorSize / (float) face.getWidth()).followedBy (toIcon));
+
+        // The pointer as the editor turns it: half size, about the knob's centre.
+        const auto degrees = 1.0f + knobTravelDegrees * defaultFrequencyPosition;
+        const auto half = (float) indicator.getWidth() * 0.25f;
+        g.drawImageTransformed (indicator, juce::AffineTransform::scale (0.5f)
+                                               .translated (-half, -half)
+                                               .rotated (juce::degreesToRadians (degrees))
+                                               .translated (knobCentre)
+                                               .followedBy (toIcon));
+        return image;
+    }
 }

@@ -1,7 +1,6 @@
 #include "ActivityPlot.h"
 
 #include "InterruptCleanup.h"
-#include "ParameterTable.h"
 #include "RenderError.h"
 
 #include <cmath>
@@ -27,12 +26,6 @@ namespace
 
     constexpr Panel wavePanel { ActivityPlot::waveTop, ActivityPlot::waveHeight }, levelPanel { ActivityPlot::levelTop, ActivityPlot::levelHeight },
                     reductionPanel { ActivityPlot::reductionTop, ActivityPlot::reductionHeight };
-
-    juce::String valueText (const char* id, float value)
-    {
-        const auto* spec = findFloatParameterSpec (id);
-        return juce::String (value, spec->decimals) + spec->suffix;
-    }
 
     float powerToDb (float power)
     {
@@ -81,20 +74,14 @@ namespace
     }
 }
 
-ActivityPlot::ActivityPlot (const Settings& s, int numChannels, juce::int64 lengthInFrames)
+ActivityPlot::ActivityPlot (const Settings& s, juce::int64 lengthInFrames)
     : settings (s),
       length (lengthInFrames),
-      highPass (DeEsserEngine::makeCrossover (s.sampleRate, s.frequencyHz).highPass),
-      followers ((size_t) numChannels),
       waveMin ((size_t) columns, 0.0f),
       waveMax ((size_t) columns, 0.0f),
       levelPower ((size_t) columns, 0.0f),
       reductionDb ((size_t) columns, 0.0f)
 {
-    // The engine's coefficients, in single precision as it computes them.
-    const auto fs = (float) s.sampleRate;
-    attack = std::exp (-1.0f / (fs * (s.attackMs * 0.001f)));
-    release = std::exp (-1.0f / (fs * (s.releaseMs * 0.001f)));
 }
 
 int ActivityPlot::columnOf (juce::int64 frame) const
@@ -109,7 +96,6 @@ juce::int64 ActivityPlot::firstFrameOf (int column) const
 
 void ActivityPlot::addInput (const juce::AudioBuffer<float>& block, juce::int64 position)
 {
-    const juce::ScopedNoDenormals noDenormals; // the envelope decays towards zero in silence
     const auto numSamples = block.getNumSamples();
 
     for (int start = 0; start < numSamples;)
@@ -117,49 +103,32 @@ void ActivityPlot::addInput (const juce::AudioBuffer<float>& block, juce::int64 
         const auto column = columnOf (position + start);
         const auto columnEnd = column + 1 < columns ? firstFrameOf (column + 1) : length;
         const auto end = (int) juce::jlimit<juce::int64> (start + 1, numSamples, columnEnd - position);
-        auto low = waveMin[(size_t) column], high = waveMax[(size_t) column], power = levelPower[(size_t) column];
+        auto low = waveMin[(size_t) column], high = waveMax[(size_t) column];
 
-        for (int ch = 0; ch < block.getNumChannels() && ch < (int) followers.size(); ++ch)
+        for (int ch = 0; ch < block.getNumChannels(); ++ch)
         {
-            const auto* samples = block.getReadPointer (ch);
-            auto& f = followers[(size_t) ch];
-
-            for (int i = start; i < end; ++i)
-            {
-                const auto x = samples[i];
-                low = std::min (low, x);
-                high = std::max (high, x);
-
-                auto band = x;
-
-                for (int section = 0; section < 2; ++section)
-                {
-                    const auto y = highPass.b0 * band + f.s1[section];
-                    f.s1[section] = highPass.b1 * band - highPass.a1 * y + f.s2[section];
-                    f.s2[section] = highPass.b2 * band - highPass.a2 * y;
-                    band = y;
-                }
-
-                const auto p = band * band;
-                f.envelope = (p - f.envelope) * (1.0f - (p > f.envelope ? attack : release)) + f.envelope;
-                power = std::max (power, f.envelope);
-            }
+            const auto range = juce::FloatVectorOperations::findMinAndMax (block.getReadPointer (ch, start), end - start);
+            low = std::min (low, range.getStart());
+            high = std::max (high, range.getEnd());
         }
 
         waveMin[(size_t) column] = low;
         waveMax[(size_t) column] = high;
-        levelPower[(size_t) column] = power;
         start = end;
     }
 }
 
-void ActivityPlot::addReduction (juce::int64 position, int numSamples, float reduction)
+void ActivityPlot::addBlockEnd (juce::int64 position, int numSamples, float envelope, float reduction)
 {
     if (numSamples <= 0)
         return;
 
+    // A block that spans several columns stands for each of them.
     for (auto column = columnOf (position); column <= columnOf (position + numSamples - 1); ++column)
+    {
+        levelPower[(size_t) column] = std::max (levelPower[(size_t) column], envelope);
         reductionDb[(size_t) column] = std::max (reductionDb[(size_t) column], reduction);
+    }
 }
 
 juce::Image ActivityPlot::draw (const juce::String& title, float peakReductionDb, double reducingShare) const
@@ -172,24 +141,12 @@ juce::Image ActivityPlot::draw (const juce::String& title, float peakReductionDb
     juce::Graphics g (image);
     g.fillAll (Colours::background);
 
-    const auto frequencyActs = DeEsserEngine::highestCrossoverHz (settings.sampleRate);
-    juce::String crossover = "crossover " + valueText (ParameterIds::frequency, settings.frequencyHz);
-
-    if (settings.frequencyHz > frequencyActs)
-        crossover << " (acts as " << juce::roundToInt (frequencyActs) << " Hz at " << juce::String (settings.sampleRate, 0) << " Hz)";
-
-    juce::String details;
-    details << "threshold " << valueText (ParameterIds::threshold, settings.thresholdDb) << "   " << crossover
-            << "   ratio " << valueText (ParameterIds::ratio, settings.ratio)
-            << "   attack " << valueText (ParameterIds::attack, settings.attackMs)
-            << "   release " << valueText (ParameterIds::release, settings.releaseMs);
-
     g.setColour (Colours::text);
     g.setFont (juce::Font (19.0f, juce::Font::bold));
     g.drawText (title, left, 6, columns, 24, juce::Justification::centredLeft);
     g.setColour (Colours::dimText);
     g.setFont (juce::Font (14.0f));
-    g.drawText (details, left, 28, columns, 18, juce::Justification::centredLeft);
+    g.drawText (settings.details, left, 28, columns, 18, juce::Justification::centredLeft);
 
     for (const auto& panel : { wavePanel, levelPanel, reductionPanel })
     {
@@ -269,7 +226,7 @@ juce::Image ActivityPlot::draw (const juce::String& title, float peakReductionDb
     g.fillRect (label);
     g.setColour (Colours::threshold);
     g.setFont (juce::Font (14.0f, juce::Font::bold));
-    g.drawText ("threshold " + valueText (ParameterIds::threshold, settings.thresholdDb), label, juce::Justification::centredRight);
+    g.drawText ("threshold " + settings.thresholdText, label, juce::Justification::centredRight);
 
     // Gain reduction, growing downwards as meters show it.
     const auto range = peakReductionDb <= 6.0f ? 6.0f : peakReductionDb <= 12.0f ? 12.0f : peakReductionDb <= 24.0f ? 24.0f

@@ -21,6 +21,15 @@ namespace
         return text.str();
     }
 
+    // In samples where hundredths of a second would round to nothing.
+    std::string missingLength (juce::int64 frames, double sampleRate)
+    {
+        if ((double) frames / sampleRate >= 0.005)
+            return seconds (frames, sampleRate);
+
+        return std::to_string (frames) + (frames == 1 ? " sample" : " samples");
+    }
+
     // Decodes a FLAC file through libFLAC, which, unlike JUCE's reader, tells
     // how many samples the stream really yields.
     class FlacFrameCounter
@@ -165,7 +174,7 @@ std::unique_ptr<juce::AudioFormatReader> AudioFileFormats::openReader (const juc
     if (present < reader->lengthInSamples)
         throw RenderError (quoted (file) + " is cut short: its header promises " + seconds (reader->lengthInSamples, reader->sampleRate)
                            + " but it holds " + seconds (present, reader->sampleRate) + " ("
-                           + seconds (reader->lengthInSamples - present, reader->sampleRate) + " missing)");
+                           + missingLength (reader->lengthInSamples - present, reader->sampleRate) + " missing)");
 
     return reader;
 }

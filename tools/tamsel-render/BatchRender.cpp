@@ -3,9 +3,12 @@
 #include "ProgressBar.h"
 #include "RenderError.h"
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <filesystem>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -40,11 +43,14 @@ namespace
         return juce::SystemStats::getNumCpus();
     }
 
-    // Paths compared as a case-insensitive file system would: two names that
-    // differ only in case are treated as one file everywhere.
-    bool samePath (const juce::File& a, const juce::File& b)
+    // A file as a case-insensitive file system sees it, so two names that
+    // differ only in case count as one file everywhere; the parts that exist
+    // are resolved, which sees through links.
+    juce::String fileKey (const juce::File& file)
     {
-        return a.getFullPathName().equalsIgnoreCase (b.getFullPathName());
+        std::error_code error;
+        const auto path = std::filesystem::weakly_canonical (std::filesystem::u8path (file.getFullPathName().toStdString()), error);
+        return (error ? file.getFullPathName() : juce::String::fromUTF8 (path.u8string().c_str())).toLowerCase();
     }
 }
 
@@ -100,23 +106,32 @@ void BatchRender::addInputs()
 void BatchRender::refuseCollisions()
 {
     // Each job writes only where no other job reads or writes, so parallel
-    // renders never overwrite each other's input or output.
+    // renders never overwrite each other's input or output. One key per
+    // file keeps this linear in the number of files.
+    std::map<juce::String, std::vector<size_t>> inputs;
+    std::map<juce::String, size_t> outputs, plots;
+
+    for (size_t i = 0; i < entries.size(); ++i)
+        inputs[fileKey (entries[i].input)].push_back (i);
+
     for (size_t i = 0; i < entries.size(); ++i)
     {
         auto& entry = entries[i];
+        const auto outputKey = fileKey (entry.output);
+        const auto readers = inputs.find (outputKey);
+        const auto [output, outputIsNew] = outputs.emplace (outputKey, i);
 
-        for (size_t j = 0; j < entries.size() && entry.error.isEmpty(); ++j)
-        {
-            const auto& other = entries[j];
+        if (entry.error.isNotEmpty())
+            continue;
 
-            if (j != i && samePath (entry.output, other.input))
-                entry.error = "its output " + juce::String (quoted (entry.output)) + " would overwrite another input";
-            else if (j < i && samePath (entry.output, other.output))
-                entry.error = "its output " + juce::String (quoted (entry.output)) + " is also the output of "
-                            + quoted (other.input);
-            else if (j < i && entry.plot != juce::File() && samePath (entry.plot, other.plot))
-                entry.error = "its plot " + juce::String (quoted (entry.plot)) + " is also the plot of " + quoted (other.input);
-        }
+        if (readers != inputs.end() && std::any_of (readers->second.begin(), readers->second.end(), [i] (size_t j) { return j != i; }))
+            entry.error = "its output " + juce::String (quoted (entry.output)) + " would overwrite another input";
+        else if (! outputIsNew)
+            entry.error = "its output " + juce::String (quoted (entry.output)) + " is also the output of "
+                        + quoted (entries[output->second].input);
+        else if (entry.plot != juce::File())
+            if (const auto [plot, plotIsNew] = plots.emplace (fileKey (entry.plot), i); ! plotIsNew)
+                entry.error = "its plot " + juce::String (quoted (entry.plot)) + " is also the plot of " + quoted (entries[plot->second].input);
     }
 }
 

@@ -240,13 +240,13 @@ juce::String CommandLine::usage()
              << " (default " << formatNumber (spec.defaultValue) << spec.suffix << ")\n";
 
     text << option ("  --filter-mode MODE") << filterModeSpec().name << ", " << filterModeList() << " (default "
-         << filterModeSpec().choices[(size_t) filterModeSpec().defaultValue] << "); either\n"
-         << option ("") << "mode splits and reduces the same way\n"
+         << filterModeSpec().choices[(size_t) filterModeSpec().defaultValue] << ");\n"
+         << option ("") << "both modes split and reduce alike\n"
          << option ("  --bypass") << "pass the audio through the bypassed processor\n"
          << option ("  --block N") << "samples per processing block, " << RenderOptions::minBlockSize << " to "
          << RenderOptions::maxBlockSize << " (default " << RenderOptions::defaultBlockSize << ")\n"
          << option ("  --jobs N") << "files rendered at once into a FOLDER, 1 to " << RenderOptions::maxJobs << "\n"
-         << option ("") << "(default: one per core)\n"
+         << option ("") << "(default: one per core the program may use)\n"
          << option ("  --plot FILE.png") << "also draw the input's waveform, the high band's level\n"
          << option ("") << "against the threshold and the gain reduction over time;\n"
          << option ("") << "into a FOLDER, --plot names a folder for one NAME.png\n"

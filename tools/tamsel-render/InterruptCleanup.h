@@ -2,12 +2,10 @@
 
 #include <juce_core/juce_core.h>
 
-#include <csignal>
-
 // While alive, removes a file if the program is interrupted (Ctrl-C, kill,
 // a closed terminal), so an aborted render leaves no partial file behind.
 // Several may live at once, one per file being written by parallel renders.
-// The signal then ends the program as it would have anyway.
+// The interruption then ends the program as it would have anyway.
 class InterruptCleanup
 {
 public:
@@ -15,8 +13,6 @@ public:
     ~InterruptCleanup();
 
 private:
-    static void handle (int signalNumber);
-
     int slot = -1;
 
     JUCE_DECLARE_NON_COPYABLE (InterruptCleanup)

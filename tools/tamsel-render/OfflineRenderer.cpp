@@ -49,6 +49,11 @@ float OfflineRenderer::parameterValue (const char* id) const
     return processor.valueTreeState.getRawParameterValue (id)->load();
 }
 
+juce::String OfflineRenderer::parameterText (const char* id) const
+{
+    return processor.valueTreeState.getParameter (id)->getCurrentValueAsText();
+}
+
 OfflineRenderer::Activity OfflineRenderer::render (juce::AudioFormatReader& reader, AudioBlockWriter& writer, ActivityPlot* plot,
                                                    const std::function<void (double)>& progress)
 {
@@ -88,10 +93,13 @@ OfflineRenderer::Activity OfflineRenderer::render (juce::AudioFormatReader& read
 
         processor.processBlock (block, midi);
 
-        auto blockGainDb = 0.0f;
+        auto blockGainDb = 0.0f, blockEnvelope = 0.0f;
 
         for (int ch = 0; ch < numChannels; ++ch)
+        {
             blockGainDb = std::min (blockGainDb, processor.channelStates[ch]->gainDb.load (std::memory_order_relaxed));
+            blockEnvelope = std::max (blockEnvelope, processor.channelStates[ch]->envelope);
+        }
 
         lowestGainDb = std::min (lowestGainDb, blockGainDb);
 
@@ -99,7 +107,7 @@ OfflineRenderer::Activity OfflineRenderer::render (juce::AudioFormatReader& read
             reducingFrames += numSamples;
 
         if (plot != nullptr)
-            plot->addReduction (position, numSamples, 0.0f - blockGainDb);
+            plot->addBlockEnd (position, numSamples, blockEnvelope, 0.0f - blockGainDb);
 
         writer.write (block, numSamples);
         progress ((double) (position + numSamples) / (double) length);

@@ -28,6 +28,9 @@ public:
     // The value the processor holds, in the parameter's own units (snapped to its step).
     float parameterValue (const char* id) const;
 
+    // The same value as hosts show it, with its unit.
+    juce::String parameterText (const char* id) const;
+
     // Throws RenderError on an unreadable block or a sample that is not
     // finite. A plot, if given, sees each block before and after processing.
     Activity render (juce::AudioFormatReader& reader, AudioBlockWriter& writer, ActivityPlot* plot,

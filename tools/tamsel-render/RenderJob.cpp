@@ -96,20 +96,27 @@ RenderJob::Result RenderJob::run (const std::function<void (double)>& progress)
     {
         OfflineRenderer renderer (options, numChannels, sampleRate);
 
+        const auto frequencyHz = renderer.parameterValue (ParameterIds::frequency);
+
+        if (! options.bypass)
+            result.warning = crossoverWarning (frequencyHz, sampleRate);
+
         ActivityPlot::Settings settings;
         settings.sampleRate = sampleRate;
         settings.thresholdDb = renderer.parameterValue (ParameterIds::threshold);
-        settings.frequencyHz = renderer.parameterValue (ParameterIds::frequency);
-        settings.attackMs = renderer.parameterValue (ParameterIds::attack);
-        settings.releaseMs = renderer.parameterValue (ParameterIds::release);
-        settings.ratio = renderer.parameterValue (ParameterIds::ratio);
+        settings.thresholdText = renderer.parameterText (ParameterIds::threshold);
         settings.bypassed = options.bypass;
+        settings.details << "threshold " << settings.thresholdText << "   crossover " << renderer.parameterText (ParameterIds::frequency);
 
-        if (! options.bypass)
-            result.warning = crossoverWarning (settings.frequencyHz, sampleRate);
+        if (frequencyHz > DeEsserEngine::highestCrossoverHz (sampleRate))
+            settings.details << " (acts as " << juce::roundToInt (DeEsserEngine::highestCrossoverHz (sampleRate)) << " Hz here)";
+
+        settings.details << "   ratio " << renderer.parameterText (ParameterIds::ratio)
+                         << "   attack " << renderer.parameterText (ParameterIds::attack)
+                         << "   release " << renderer.parameterText (ParameterIds::release);
 
         if (plot != juce::File())
-            activityPlot.emplace (settings, numChannels, reader->lengthInSamples);
+            activityPlot.emplace (settings, reader->lengthInSamples);
 
         result.activity = renderer.render (*reader, writer, activityPlot ? &*activityPlot : nullptr, progress);
     }

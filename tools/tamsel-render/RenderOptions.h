@@ -26,7 +26,7 @@ struct RenderOptions
     // in plain units; the others keep their defaults.
     std::vector<std::pair<juce::String, float>> parameterValues;
 
-    bool bypass = false;
+    bool bypass = ParameterDefaults::bypass;
     int filterMode = ParameterDefaults::filterMode; // index into the parameter table's choices
     int blockSize = defaultBlockSize;
     int jobs = 0;       // 0: one per core
