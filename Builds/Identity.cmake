@@ -3,6 +3,7 @@
 set(TAMSEL_PRODUCT_NAME      "TAMSEL")
 set(TAMSEL_COMPANY_NAME      "ORVANE AUDIO")
 set(TAMSEL_DESCRIPTION       "TAMSEL")
+set(TAMSEL_SUMMARY           "A de-esser that turns down the hissing s, sh and t sounds of a voice and leaves the rest of it untouched.")
 set(TAMSEL_VERSION           "1.5.0")
 set(TAMSEL_MANUFACTURER_CODE "Orvn")
 set(TAMSEL_PLUGIN_CODE       "Tmsl")

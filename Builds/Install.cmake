@@ -5,7 +5,8 @@ include(GNUInstallDirs)
 
 # The plug-in bundles, from where their targets build them.
 set(TAMSEL_VST3_BUNDLE_DIR "$<GENEX_EVAL:$<TARGET_PROPERTY:TAMSEL_VST3,JUCE_PLUGIN_ARTEFACT_FILE>>")
-set(TAMSEL_LV2_BUNDLE_DIR "$<GENEX_EVAL:$<TARGET_PROPERTY:TAMSEL_LV2,JUCE_PLUGIN_ARTEFACT_FILE>>")
+# The LV2 module sits at the top of its bundle.
+set(TAMSEL_LV2_BUNDLE_DIR "$<TARGET_FILE_DIR:TAMSEL_LV2>")
 
 # Folders that VST3 and LV2 hosts scan; lib, not the multiarch lib folder.
 install(DIRECTORY ${TAMSEL_VST3_BUNDLE_DIR} DESTINATION lib/vst3 USE_SOURCE_PERMISSIONS)

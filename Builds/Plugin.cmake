@@ -12,7 +12,7 @@ juce_add_plugin(TAMSEL
     BUNDLE_ID               "${TAMSEL_BUNDLE_ID}"
     PLUGIN_MANUFACTURER_CODE "${TAMSEL_MANUFACTURER_CODE}"
     PLUGIN_CODE             "${TAMSEL_PLUGIN_CODE}"
-    FORMATS                 VST3 LV2 Standalone
+    FORMATS                 VST3 Standalone
     IS_SYNTH                FALSE
     NEEDS_MIDI_INPUT        FALSE
     NEEDS_MIDI_OUTPUT       FALSE
@@ -21,7 +21,6 @@ juce_add_plugin(TAMSEL
     VST3_CATEGORIES         ${TAMSEL_VST3_CATEGORIES}
     AAX_CATEGORY            ${TAMSEL_AAX_CATEGORY}
     AAX_IDENTIFIER          "${TAMSEL_AAX_IDENTIFIER}"
-    LV2URI                  "${TAMSEL_LV2_URI}"
     COPY_PLUGIN_AFTER_BUILD FALSE)
 
 file(GLOB TAMSEL_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/Source/*.cpp)
@@ -50,6 +49,9 @@ target_compile_definitions(TAMSEL
         JUCE_USE_FLAC=1
         JUCE_INCLUDE_FLAC_CODE=0
         JUCE_USE_OGGVORBIS=0
+        # JUCE writes the URI only into the LV2 wrapper's own header; without
+        # this the shared code and its readers (the LV2 bundle test) would see
+        # JUCE's fallback, the plug-in's name.
         JucePlugin_LV2URI="${TAMSEL_LV2_URI}"
         TAMSEL_PLUGINS_PAGE_URL="${TAMSEL_PLUGINS_PAGE}")
 
@@ -62,6 +64,15 @@ target_link_libraries(TAMSEL
         PkgConfig::FLAC
         juce::juce_recommended_config_flags
         juce::juce_recommended_warning_flags)
+
+# Debian's JUCE leaves out its own copies of zlib, libpng and libjpeg, and
+# JUCE links the system's copies on Linux only.
+if(WIN32)
+    pkg_check_modules(TAMSEL_IMAGE_LIBRARIES REQUIRED IMPORTED_TARGET libpng libjpeg zlib)
+    target_link_libraries(TAMSEL PUBLIC PkgConfig::TAMSEL_IMAGE_LIBRARIES)
+    include(${CMAKE_CURRENT_LIST_DIR}/WindowsResources.cmake)
+    tamsel_add_windows_resources(TAMSEL_VST3)
+endif()
 
 # Everything else (tests, tools, benchmarks) links the same compiled shared
 # code instead of building the JUCE modules again.

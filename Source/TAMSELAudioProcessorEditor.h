@@ -62,8 +62,8 @@ private:
     void setThresholdFromHandleY (float handleY);
     void updateFrequencyReadoutText();
     void updateThresholdReadoutText();
-    bool isInKnobArea (juce::Point<float>) const;
-    bool isInFaderArea (juce::Point<float>) const;
+    static bool isInKnobArea (juce::Point<float>);
+    static bool isInFaderArea (juce::Point<float>);
     static bool isInLogoArea (juce::Point<int>);
     static int readoutWidth (const juce::String& text);
 
@@ -75,11 +75,6 @@ private:
     // The background scaled to the face once, so a repaint at the face's own
     // pixel scale is a plain copy instead of an 826 x 826 resampling.
     juce::Image scaledBackgroundImage;
-
-    juce::Rectangle<float> frequencyKnobArea { 150.0f, 150.0f, 100.0f, 100.0f };
-    float thresholdFaderX = 130.0f;
-    float thresholdFaderTopY = 173.0f;
-    float thresholdFaderBottomY = 298.0f;
 
     bool isDraggingFrequency = false;
     bool isDraggingThreshold = false;

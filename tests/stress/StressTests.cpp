@@ -240,7 +240,6 @@ TEST (StressPrepare, NewRatesAndLayoutsBetweenBlocksWithoutRelease)
         const auto sampleRate = sampleRates[anyRate (random)];
         SCOPED_TRACE (::testing::Message() << "step " << step << ": " << sampleRate << " Hz, " << numChannels << " channels");
 
-        processor.releaseResources();
         setLayout (processor, numChannels);
         processor.prepareToPlay (sampleRate, blockSizes[anySize (random)]);
 

@@ -20,7 +20,8 @@ using namespace Steinberg;
 
 namespace
 {
-    std::string toUtf8 (const char16_t* text)
+    // The SDK's UTF-16 character: char16_t, or wchar_t on Windows.
+    std::string toUtf8 (const char16* text)
     {
         std::string result;
 
@@ -39,7 +40,7 @@ namespace
         return result;
     }
 
-    std::u16string toUtf16 (const std::string& ascii) { return { ascii.begin(), ascii.end() }; }
+    std::basic_string<char16> toUtf16 (const std::string& ascii) { return { ascii.begin(), ascii.end() }; }
 
     std::string guidOf (const TUID cid)
     {
@@ -96,11 +97,17 @@ namespace
     };
 }
 
-TEST (Vst3Bundle, BinarySitsWhereLinuxHostsLookForIt)
+TEST (Vst3Bundle, BinarySitsWhereHostsLookForIt)
 {
     const std::filesystem::path bundle (bundlePath());
     EXPECT_EQ (bundle.filename(), std::string (TAMSEL_EXPECTED_NAME) + ".vst3");
-    EXPECT_TRUE (std::filesystem::is_regular_file (bundle / "Contents" / "x86_64-linux" / (std::string (TAMSEL_EXPECTED_NAME) + ".so")));
+
+   #if defined (_WIN32)
+    const auto binary = bundle / "Contents" / "x86_64-win" / (std::string (TAMSEL_EXPECTED_NAME) + ".vst3");
+   #else
+    const auto binary = bundle / "Contents" / "x86_64-linux" / (std::string (TAMSEL_EXPECTED_NAME) + ".so");
+   #endif
+    EXPECT_TRUE (std::filesystem::is_regular_file (binary)) << binary;
 }
 
 TEST (Vst3Module, EntersAndLeavesAndHandsOutFactories)
@@ -504,7 +511,11 @@ TEST_F (HostedPlugin, EditorViewHasAFixedSize)
 {
     auto view = owned (instance->controller->createView (Vst::ViewType::kEditor));
     ASSERT_TRUE (view);
+   #if defined (_WIN32)
+    EXPECT_EQ (view->isPlatformTypeSupported (kPlatformTypeHWND), kResultTrue);
+   #else
     EXPECT_EQ (view->isPlatformTypeSupported (kPlatformTypeX11EmbedWindowID), kResultTrue);
+   #endif
 
     ViewRect size {};
     ASSERT_EQ (view->getSize (&size), kResultTrue);

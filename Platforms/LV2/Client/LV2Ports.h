@@ -1,0 +1,37 @@
+#pragma once
+
+#include "ParameterTable.h"
+
+#include <cstdint>
+#include <string_view>
+
+// The plug-in's ports in index order: stereo audio in and out, one input
+// control per parameter in host order, and the gain-reduction meter. The
+// Turtle description and the plug-in both read this, so they cannot disagree.
+namespace LV2Ports
+{
+    inline constexpr uint32_t numAudioChannels = 2;
+    inline constexpr uint32_t firstAudioInput = 0;
+    inline constexpr uint32_t firstAudioOutput = firstAudioInput + numAudioChannels;
+    inline constexpr uint32_t firstParameter = firstAudioOutput + numAudioChannels;
+    inline constexpr uint32_t numParameters = (uint32_t) floatParameterSpecs.size() + 2;
+    inline constexpr uint32_t gainReduction = firstParameter + numParameters;
+    inline constexpr uint32_t count = gainReduction + 1;
+
+    inline constexpr uint32_t bypassSlot = (uint32_t) floatParameterSpecs.size();
+    inline constexpr uint32_t filterModeSlot = bypassSlot + 1;
+
+    // The parameter identifier of control slot i (port firstParameter + i),
+    // which is also the port's symbol.
+    inline constexpr std::string_view parameterId (uint32_t slot)
+    {
+        return slot < bypassSlot ? floatParameterSpecs[slot].id
+                                 : slot == bypassSlot ? ParameterIds::bypass : ParameterIds::filterMode;
+    }
+
+    // The meter's range: the engine reports 0 dB or below.
+    inline constexpr float gainReductionMinimumDb = -60.0f;
+
+    // Where the wrapper of earlier releases kept the processor's state.
+    inline constexpr const char* legacyStateKeySuffix = ":StateString";
+}

@@ -1,0 +1,231 @@
+// Writes the bundle's Turtle files from the parameter table, the port layout
+// and the identity, so that no range, default or name is typed twice.
+// Usage: tamsel-lv2-turtle <bundle folder> <module file name>
+
+#include "LV2Ports.h"
+
+#include <charconv>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+
+namespace
+{
+    const std::string pluginUri = "<" JucePlugin_LV2URI ">";
+    const std::string uiUri = "<" TAMSEL_LV2_UI_URI ">";
+    const std::string presetUri = "<" TAMSEL_LV2_PRESET_URI ">";
+
+    const char* prefixes =
+        "@prefix doap:  <http://usefulinc.com/ns/doap#> .\n"
+        "@prefix foaf:  <http://xmlns.com/foaf/0.1/> .\n"
+        "@prefix lv2:   <http://lv2plug.in/ns/lv2core#> .\n"
+        "@prefix opts:  <http://lv2plug.in/ns/ext/options#> .\n"
+        "@prefix bufs:  <http://lv2plug.in/ns/ext/buf-size#> .\n"
+        "@prefix pprop: <http://lv2plug.in/ns/ext/port-props#> .\n"
+        "@prefix pset:  <http://lv2plug.in/ns/ext/presets#> .\n"
+        "@prefix rdf:   <http://www.w3.org/1999/02/22-rdf-syntax-ns#> .\n"
+        "@prefix rdfs:  <http://www.w3.org/2000/01/rdf-schema#> .\n"
+        "@prefix state: <http://lv2plug.in/ns/ext/state#> .\n"
+        "@prefix ui:    <http://lv2plug.in/ns/extensions/ui#> .\n"
+        "@prefix units: <http://lv2plug.in/ns/extensions/units#> .\n"
+        "@prefix urid:  <http://lv2plug.in/ns/ext/urid#> .\n\n";
+
+    // The shortest decimal that reads back as the same float, always with a
+    // point so that Turtle reads it as a decimal.
+    std::string number (float value)
+    {
+        char text[32];
+        const auto end = std::to_chars (text, text + sizeof (text), value).ptr;
+        std::string result (text, end);
+        if (result.find_first_of (".e") == std::string::npos)
+            result += ".0";
+        return result;
+    }
+
+    std::string quoted (const std::string& text)
+    {
+        std::string result = "\"";
+        for (auto c : text)
+        {
+            if (c == '"' || c == '\\')
+                result += '\\';
+            result += c;
+        }
+        return result + "\"";
+    }
+
+    // Hosts know these units by name; any other suffix becomes a unit of its own.
+    std::string unitOf (const FloatParameterSpec& spec)
+    {
+        const std::string suffix = spec.suffix;
+        if (suffix == " dB") return "units:db";
+        if (suffix == " Hz") return "units:hz";
+        if (suffix == " ms") return "units:ms";
+
+        const auto symbol = suffix.substr (suffix.find_first_not_of (' '));
+        return "[\n\t\t\ta units:Unit ;\n\t\t\trdfs:label " + quoted (spec.name) + " ;\n\t\t\tunits:symbol " + quoted (symbol)
+             + " ;\n\t\t\tunits:render " + quoted ("%." + std::to_string (spec.decimals) + "f" + suffix) + " ;\n\t\t]";
+    }
+
+    std::string audioPort (uint32_t index, bool input, uint32_t channel)
+    {
+        const auto n = std::to_string (channel + 1);
+        std::ostringstream out;
+        out << "\t[\n\t\ta " << (input ? "lv2:InputPort" : "lv2:OutputPort") << " , lv2:AudioPort ;\n"
+            << "\t\tlv2:index " << index << " ;\n"
+            << "\t\tlv2:symbol \"audio_" << (input ? "in_" : "out_") << n << "\" ;\n"
+            << "\t\tlv2:name \"Audio " << (input ? "In " : "Out ") << n << "\" ;\n\t]";
+        return out.str();
+    }
+
+    std::string controlPort (uint32_t slot)
+    {
+        std::ostringstream out;
+        out << "\t[\n\t\ta lv2:InputPort , lv2:ControlPort ;\n"
+            << "\t\tlv2:index " << LV2Ports::firstParameter + slot << " ;\n"
+            << "\t\tlv2:symbol \"" << LV2Ports::parameterId (slot) << "\" ;\n";
+
+        if (slot < LV2Ports::bypassSlot)
+        {
+            const auto& spec = floatParameterSpecs[slot];
+            out << "\t\tlv2:name " << quoted (spec.name) << " ;\n"
+                << "\t\tlv2:default " << number (spec.defaultValue) << " ;\n"
+                << "\t\tlv2:minimum " << number (spec.minimum) << " ;\n"
+                << "\t\tlv2:maximum " << number (spec.maximum) << " ;\n"
+                << "\t\tunits:unit " << unitOf (spec) << " ;\n";
+
+            // A skewed range is one whose steps grow with the value.
+            if (spec.skew != 1.0f)
+                out << "\t\tlv2:portProperty pprop:logarithmic ;\n";
+        }
+        else if (slot == LV2Ports::bypassSlot)
+        {
+            out << "\t\tlv2:name " << quoted (bypassName) << " ;\n"
+                << "\t\tlv2:default 0 ;\n\t\tlv2:minimum 0 ;\n\t\tlv2:maximum 1 ;\n"
+                << "\t\tlv2:portProperty lv2:toggled ;\n";
+        }
+        else
+        {
+            out << "\t\tlv2:name " << quoted (filterModeName) << " ;\n"
+                << "\t\tlv2:default 0 ;\n\t\tlv2:minimum 0 ;\n"
+                << "\t\tlv2:maximum " << filterModeChoices.size() - 1 << " ;\n"
+                << "\t\tlv2:portProperty lv2:integer , lv2:enumeration ;\n";
+
+            for (size_t i = 0; i < filterModeChoices.size(); ++i)
+                out << "\t\tlv2:scalePoint [ rdfs:label " << quoted (filterModeChoices[i]) << " ; rdf:value " << i << " ] ;\n";
+        }
+
+        out << "\t]";
+        return out.str();
+    }
+
+    std::string pluginDescription (const std::string& module)
+    {
+        std::ostringstream out;
+        out << prefixes
+            << pluginUri << "\n"
+            << "\ta lv2:Plugin , lv2:CompressorPlugin , doap:Project ;\n"
+            << "\tdoap:name " << quoted (TAMSEL_PRODUCT_NAME) << " ;\n"
+            << "\tdoap:description " << quoted (TAMSEL_SUMMARY) << " ;\n"
+            << "\trdfs:comment " << quoted (TAMSEL_SUMMARY) << " ;\n"
+            << "\tdoap:homepage <" TAMSEL_PLUGINS_PAGE "> ;\n"
+            << "\tdoap:maintainer [\n"
+            << "\t\ta foaf:Organization ;\n"
+            << "\t\tfoaf:name " << quoted (TAMSEL_COMPANY_NAME) << " ;\n"
+            << "\t\tfoaf:homepage <" TAMSEL_COMPANY_WEBSITE "> ;\n"
+            << "\t\tfoaf:mbox <mailto:" TAMSEL_COMPANY_EMAIL "> ;\n"
+            << "\t] ;\n"
+            << "\tdoap:release [ doap:revision " << quoted (TAMSEL_VERSION) << " ] ;\n"
+            << "\tlv2:minorVersion " << TAMSEL_VERSION_MINOR << " ;\n"
+            << "\tlv2:microVersion " << TAMSEL_VERSION_PATCH << " ;\n"
+            << "\tlv2:optionalFeature lv2:hardRTCapable , urid:map , opts:options ;\n"
+            << "\topts:supportedOption bufs:maxBlockLength , bufs:nominalBlockLength ;\n"
+            << "\tlv2:extensionData state:interface ;\n"
+            << "\tui:ui " << uiUri << " ;\n"
+            << "\tlv2:port\n";
+
+        std::string separator;
+        for (uint32_t ch = 0; ch < LV2Ports::numAudioChannels; ++ch, separator = " ,\n")
+            out << separator << audioPort (LV2Ports::firstAudioInput + ch, true, ch);
+        for (uint32_t ch = 0; ch < LV2Ports::numAudioChannels; ++ch)
+            out << separator << audioPort (LV2Ports::firstAudioOutput + ch, false, ch);
+        for (uint32_t slot = 0; slot < LV2Ports::numParameters; ++slot)
+            out << separator << controlPort (slot);
+
+        out << separator
+            << "\t[\n\t\ta lv2:OutputPort , lv2:ControlPort ;\n"
+            << "\t\tlv2:index " << LV2Ports::gainReduction << " ;\n"
+            << "\t\tlv2:symbol \"gainReduction\" ;\n"
+            << "\t\tlv2:name \"Gain Reduction\" ;\n"
+            << "\t\tlv2:default 0.0 ;\n"
+            << "\t\tlv2:minimum " << number (LV2Ports::gainReductionMinimumDb) << " ;\n"
+            << "\t\tlv2:maximum 0.0 ;\n"
+            << "\t\tunits:unit units:db ;\n\t] .\n\n";
+
+        out << uiUri << "\n"
+            << "\ta ui:X11UI ;\n"
+            << "\tui:binary <" << module << "> ;\n"
+            << "\tlv2:requiredFeature ui:idleInterface , <http://lv2plug.in/ns/ext/instance-access> ;\n"
+            << "\tlv2:optionalFeature ui:parent , ui:resize , ui:noUserResize ;\n"
+            << "\tlv2:extensionData ui:idleInterface .\n";
+        return out.str();
+    }
+
+    std::string manifest (const std::string& module)
+    {
+        return std::string (prefixes)
+             + pluginUri + "\n\ta lv2:Plugin ;\n\tlv2:binary <" + module + "> ;\n\trdfs:seeAlso <" TAMSEL_PRODUCT_NAME ".ttl> .\n\n"
+             + uiUri + "\n\ta ui:X11UI ;\n\tui:binary <" + module + "> ;\n\trdfs:seeAlso <" TAMSEL_PRODUCT_NAME ".ttl> .\n\n"
+             + presetUri + "\n\ta pset:Preset ;\n\tlv2:appliesTo " + pluginUri + " ;\n\trdfs:seeAlso <presets.ttl> .\n";
+    }
+
+    // The one preset: the parameters' defaults.
+    std::string presets()
+    {
+        std::ostringstream out;
+        out << prefixes << presetUri << "\n"
+            << "\ta pset:Preset ;\n"
+            << "\tlv2:appliesTo " << pluginUri << " ;\n"
+            << "\trdfs:label \"Default\" ;\n"
+            << "\tlv2:port\n";
+
+        for (uint32_t slot = 0; slot < LV2Ports::numParameters; ++slot)
+        {
+            const auto value = slot < LV2Ports::bypassSlot ? number (floatParameterSpecs[slot].defaultValue) : std::string ("0.0");
+            out << (slot == 0 ? "" : " ,\n") << "\t\t[ lv2:symbol \"" << LV2Ports::parameterId (slot) << "\" ; pset:value " << value << " ]";
+        }
+
+        out << " .\n";
+        return out.str();
+    }
+
+    bool writeFile (const std::string& path, const std::string& text)
+    {
+        std::ofstream file (path, std::ios::binary | std::ios::trunc);
+        file << text;
+        return static_cast<bool> (file);
+    }
+}
+
+int main (int argc, char** argv)
+{
+    if (argc != 3)
+    {
+        std::cerr << "usage: tamsel-lv2-turtle <bundle folder> <module file name>\n";
+        return 2;
+    }
+
+    const std::string folder = argv[1];
+    const std::string module = argv[2];
+
+    if (! writeFile (folder + "/manifest.ttl", manifest (module))
+        || ! writeFile (folder + "/" TAMSEL_PRODUCT_NAME ".ttl", pluginDescription (module))
+        || ! writeFile (folder + "/presets.ttl", presets()))
+    {
+        std::cerr << "tamsel-lv2-turtle: cannot write into " << folder << "\n";
+        return 1;
+    }
+
+    return 0;
+}

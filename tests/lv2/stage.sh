@@ -1,0 +1,135 @@
+#!/usr/bin/env bash
+# Runs the built LV2 in hosts from Debian's packages: lv2_validate checks the
+# bundle's description; headless jalv on a dummy JACK server processes a
+# voice with settings given as -c controls, which must come out as
+# tamsel-render makes it at the same settings; jalv.gtk3 under Xvfb shows the
+# plug-in's face. Usage: stage.sh <build folder>
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/../.." && pwd)
+build=$(cd "${1:?usage: stage.sh <build folder>}" && pwd)
+bundles="$build/TAMSEL_artefacts/Release/LV2"
+render="$build/tools/tamsel-render/tamsel-render"
+
+# shellcheck source=/dev/null
+source "$build/identity.sh"
+uri=$TAMSEL_LV2_URI
+name=$TAMSEL_PRODUCT_NAME
+
+fail() { echo "lv2: $*" >&2; exit 1; }
+
+work=$(mktemp -d)
+pids=()
+# Started first, the JACK server goes last, after its clients.
+stop_processes() {
+    for ((i = ${#pids[@]} - 1; i >= 0; --i)); do
+        kill "${pids[i]}" 2>/dev/null || true
+        wait "${pids[i]}" 2>/dev/null || true
+    done
+    pids=()
+}
+cleanup() {
+    stop_processes
+    rm -rf "$work"
+}
+trap cleanup EXIT
+export HOME="$work/home"
+mkdir -p "$HOME"
+export LV2_PATH="$bundles:/usr/lib/lv2"
+
+echo "-- lv2_validate"
+report=$(cd "$bundles/$name.lv2" && lv2_validate ./*.ttl 2>&1) || fail "lv2_validate failed: $report"
+grep -q '^Found 0 errors' <<<"$report" || fail "lv2_validate: $(grep -v '^Skipping' <<<"$report")"
+grep -i 'warn' <<<"$report" && fail "lv2_validate warns: $report"
+grep '^Found' <<<"$report"
+
+start_jack() {
+    export JACK_DEFAULT_SERVER="tamsel-lv2-$$-$1"
+    jackd --no-realtime -t 30000 -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 512 > "$work/jackd-$1.log" 2>&1 &
+    pids+=($!)
+    timeout 20 jack_wait -w > /dev/null 2>&1 || fail "no JACK server: $(cat "$work/jackd-$1.log")"
+}
+
+# Prints the first JACK port whose whole name matches the pattern, waiting
+# for it to appear.
+wait_for_port() {
+    for _ in $(seq 100); do
+        jack_lsp 2>/dev/null | grep -xE -m 1 -- "$1" && return 0
+        sleep 0.2
+    done
+    return 1
+}
+
+echo "-- jalv, headless, with -c settings"
+# The voice on the left and at half its level on the right, so that the two
+# channels are reduced differently.
+sox "$root/examples/sibilant-voice.wav" -b 16 "$work/voice.wav" remix 1 1v0.5
+settings=(threshold=-50 frequency=5000 attack=2.5 release=120 ratio=20)
+start_jack jalv
+controls=()
+for s in "${settings[@]}"; do controls+=(-c "$s"); done
+# jalv reads commands from its standard input and quits at its end, so it
+# reads from a pipe that stays open until the session is over.
+mkfifo "$work/jalv-commands"
+timeout 120 jalv -n tamsel -x "${controls[@]}" "$uri" < "$work/jalv-commands" > "$work/jalv.log" 2>&1 &
+pids+=($!)
+exec 3> "$work/jalv-commands"
+wait_for_port tamsel:audio_out_2 > /dev/null || fail "jalv did not start: $(cat "$work/jalv.log")"
+
+# The player waits for the transport. The recorder takes what goes into the
+# plug-in and what comes out in the same periods; the voice starts after
+# some silence, in which the plug-in settles on its settings.
+JACK_PLAY_CONNECT_TO="tamsel:audio_in_%d" jack-play -n player -t "$work/voice.wav" > "$work/play.log" 2>&1 &
+pids+=($!)
+# jack-play adds its process number to the client name.
+player=$(wait_for_port 'player-[0-9]+:out_2') || fail "jack-play did not start: $(cat "$work/play.log")"
+player=${player%:*}
+seconds=$(( $(soxi -D "$work/voice.wav" | cut -d. -f1) + 2 ))
+timeout 60 jack_rec -f "$work/take.wav" -d "$seconds" -b 32 \
+    "$player:out_1" "$player:out_2" tamsel:audio_out_1 tamsel:audio_out_2 > "$work/rec.log" 2>&1 &
+recorder=$!
+sleep 1
+jack_transport <<<"play" > /dev/null 2>&1
+wait "$recorder" || fail "the recording failed: $(cat "$work/rec.log")"
+stop_processes
+exec 3>&-
+
+sox "$work/take.wav" "$work/in.wav" remix 1 2
+sox "$work/take.wav" "$work/jalv-out.wav" remix 3 4
+render_options=()
+for s in "${settings[@]}"; do render_options+=("--${s%%=*}" "${s#*=}"); done
+"$render" "$work/in.wav" "$work/render-out.wav" "${render_options[@]}" > /dev/null
+peak() { sox "$1" -n stat 2>&1 | awk '/Maximum amplitude/ { print $3 }'; }
+difference=$(sox -m -v 1 "$work/jalv-out.wav" -v -1 "$work/render-out.wav" -n stat 2>&1 | awk '/Maximum amplitude/ { print $3 }')
+reduction=$(sox -m -v 1 "$work/in.wav" -v -1 "$work/render-out.wav" -n stat 2>&1 | awk '/Maximum amplitude/ { print $3 }')
+echo "input peak $(peak "$work/in.wav"), change by the plug-in $reduction, jalv against tamsel-render $difference"
+awk -v r="$reduction" 'BEGIN { exit !(r > 0.01) }' || fail "the settings changed nothing (the voice changed by $reduction)"
+awk -v d="$difference" 'BEGIN { exit !(d < 1e-6) }' || fail "jalv's output differs from tamsel-render's by $difference"
+
+echo "-- jalv.gtk3 under Xvfb shows the face"
+# jalv.gtk3 embeds the plug-in's X11 window; the window is dumped and must
+# hold the drawn face. The threshold given reaches the face through its port.
+Xvfb -displayfd 5 -screen 0 640x480x24 -nolisten tcp 5> "$work/display" 2> "$work/xvfb.log" &
+pids+=($!)
+for _ in $(seq 50); do
+    [ -s "$work/display" ] && break
+    sleep 0.2
+done
+[ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+export DISPLAY=":$(cat "$work/display")"
+start_jack gtk
+timeout 60 jalv.gtk3 -n tamsel-gtk -c threshold=-25 "$uri" > "$work/jalv-gtk.log" 2>&1 &
+pids+=($!)
+window=
+for _ in $(seq 100); do
+    window=$(xwininfo -root -tree 2>/dev/null | awk -v name="\"$name\":" '$2 == name && $0 ~ /400x400/ { print $1; exit }')
+    [ -n "$window" ] && break
+    sleep 0.2
+done
+[ -n "$window" ] || fail "jalv.gtk3 shows no 400 x 400 window: $(cat "$work/jalv-gtk.log"; xwininfo -root -tree)"
+# The face paints once its window is mapped; give it a few frames.
+sleep 1
+xwd -id "$window" -silent > "$work/face.xwd"
+"$here/face-shown.py" "$work/face.xwd" || fail "the window jalv.gtk3 shows holds no face"
+stop_processes
+echo "The LV2 is valid, processes in jalv as tamsel-render does, and shows its face in jalv.gtk3."
