@@ -49,9 +49,8 @@ target_compile_definitions(TAMSEL
         JUCE_USE_FLAC=1
         JUCE_INCLUDE_FLAC_CODE=0
         JUCE_USE_OGGVORBIS=0
-        # JUCE writes the URI only into the LV2 wrapper's own header; without
-        # this the shared code and its readers (the LV2 bundle test) would see
-        # JUCE's fallback, the plug-in's name.
+        # The LV2 URI, under the name JUCE's plug-in client gives it: read by
+        # the LV2 layer in Platforms/LV2 and by its tests.
         JucePlugin_LV2URI="${TAMSEL_LV2_URI}"
         TAMSEL_PLUGINS_PAGE_URL="${TAMSEL_PLUGINS_PAGE}")
 

@@ -1,4 +1,5 @@
 #include "BareXServerAtoms.h"
+#include "TestSignals.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_extra/juce_gui_extra.h>
@@ -69,16 +70,6 @@ namespace
                 sum += juce::square ((double) buffer.getSample (ch, i));
 
         return 10.0 * std::log10 (sum / (buffer.getNumChannels() * (buffer.getNumSamples() - from)));
-    }
-
-    bool allFinite (const juce::AudioBuffer<float>& buffer)
-    {
-        for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-            for (int i = 0; i < buffer.getNumSamples(); ++i)
-                if (! std::isfinite (buffer.getSample (ch, i)))
-                    return false;
-
-        return true;
     }
 
     struct HostedThroughJuce : public ::testing::Test
@@ -182,12 +173,12 @@ TEST_F (HostedThroughJuce, HighBurstsAreTamedWhileALowTonePasses)
 
     const auto lowIn = sine (200.0, 0.25f, (int) sampleRate);
     const auto lowOut = process (lowIn);
-    ASSERT_TRUE (allFinite (lowOut));
+    ASSERT_TRUE (TestSupport::isFinite (lowOut));
     EXPECT_NEAR (levelDb (lowOut, 4800), levelDb (lowIn, 4800), 0.5);
 
     const auto burstsIn = highBursts ((int) sampleRate);
     const auto burstsOut = process (burstsIn);
-    ASSERT_TRUE (allFinite (burstsOut));
+    ASSERT_TRUE (TestSupport::isFinite (burstsOut));
     const auto reductionDb = burstLevelDb (burstsIn) - burstLevelDb (burstsOut);
     EXPECT_GT (reductionDb, 6.0);
     EXPECT_LT (reductionDb, 40.0) << "the bursts should be turned down, not removed";
