@@ -526,7 +526,8 @@ void DeEsserEngine::processPair (float* left, float* right, int numSamples, Chan
                     angles[2 * j + 1] = mono ? angles[2 * j] : rightSmoother.getNextValue();
                 }
 
-                // Apart from the stepping, a loop of its own: its divisions then go four at a time.
+                // The smoothed frequencies become angles in a loop of their
+                // own, apart from the stepping: its divisions then go four at a time.
                 for (int j = 0; j < 2 * m; ++j)
                     angles[j] = crossoverAngle (angles[j], fs, highest);
 
