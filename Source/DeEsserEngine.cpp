@@ -286,7 +286,10 @@ namespace
         // low band to no purpose, which costs nothing. Rising or falling picks
         // the step's bits by a mask: no branch, and no addition on the
         // envelope's chain of dependent steps.
-        template <typename CoefficientsOf>
+        //
+        // In mono the right lanes take the left input again and their results
+        // are not stored.
+        template <bool mono, typename CoefficientsOf>
         inline void run (const Outputs& out, int from, int to, CoefficientsOf&& coefficientsOf,
                          float attackStep, float releaseStep) noexcept
         {
@@ -296,8 +299,9 @@ namespace
 
             for (int i = from; i < to; ++i)
             {
-                const auto c = coefficientsOf (i - from);
-                alignas (16) float frame[4] = { out.leftLow[i], out.leftLow[i], out.rightLow[i], out.rightLow[i] };
+                const auto& c = coefficientsOf (i - from);
+                const auto right = mono ? out.leftLow[i] : out.rightLow[i];
+                alignas (16) float frame[4] = { out.leftLow[i], out.leftLow[i], right, right };
                 const auto bands = second.process (c, first.process (c, Lanes::fromRawArray (frame)));
 
                 const auto power = bands * bands;
@@ -310,10 +314,13 @@ namespace
                 envelopes.copyToRawArray (levels);
                 out.leftLow[i] = frame[0];
                 out.leftHigh[i] = frame[1];
-                out.rightLow[i] = frame[2];
-                out.rightHigh[i] = frame[3];
                 out.leftEnvelope[i] = levels[1];
-                out.rightEnvelope[i] = levels[3];
+                if (! mono)
+                {
+                    out.rightLow[i] = frame[2];
+                    out.rightHigh[i] = frame[3];
+                    out.rightEnvelope[i] = levels[3];
+                }
             }
         }
 
@@ -519,14 +526,18 @@ void DeEsserEngine::processPair (float* left, float* right, int numSamples, Chan
                     angles[2 * j + 1] = mono ? angles[2 * j] : rightSmoother.getNextValue();
                 }
 
-                // Apart from the stepping, a loop of its own: its divisions then go four at a time.
+                // The smoothed frequencies become angles in a loop of their
+                // own, apart from the stepping: its divisions then go four at a time.
                 for (int j = 0; j < 2 * m; ++j)
                     angles[j] = crossoverAngle (angles[j], fs, highest);
 
                 GlideDesigns designs;
                 designs.design (angles, 2 * m);
-                filters.run (out, i, i + m, [&designs] (int j) { return PairSplitter::ofFrame (designs, j); },
-                             k.attackStep, k.releaseStep);
+                const auto ofFrame = [&designs] (int j) { return PairSplitter::ofFrame (designs, j); };
+                if (mono)
+                    filters.run<true> (out, i, i + m, ofFrame, k.attackStep, k.releaseStep);
+                else
+                    filters.run<false> (out, i, i + m, ofFrame, k.attackStep, k.releaseStep);
             }
 
             forgetSteadyDesign();
@@ -535,7 +546,11 @@ void DeEsserEngine::processPair (float* left, float* right, int numSamples, Chan
         {
             useFrequency (frequencySmoother.getTargetValue());
             const auto c = PairSplitter::steady (coefficients);
-            filters.run (out, 0, n, [&c] (int) { return c; }, k.attackStep, k.releaseStep);
+            const auto steady = [&c] (int) -> const PairSplitter::Coefficients& { return c; };
+            if (mono)
+                filters.run<true> (out, 0, n, steady, k.attackStep, k.releaseStep);
+            else
+                filters.run<false> (out, 0, n, steady, k.attackStep, k.releaseStep);
         }
 
         leftGain = applyGain (l, leftHigh, leftEnvelopes, n, k);

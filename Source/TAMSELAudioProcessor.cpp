@@ -10,8 +10,9 @@ namespace
 
     // JUCE's reader accepts a root element whose closing tag is cut short
     // ("</TAM" or just "</"), so a document cut at its very end would still
-    // restore. A whole one ends with the root's closing tag, or is a single
-    // empty element; trailing whitespace is what older writers left there.
+    // restore. A whole one ends with the root's closing tag, or with "/>"
+    // when the root is one empty element (a document cut after a child's
+    // "/>" JUCE refuses itself). Older writers left whitespace after it.
     bool endsWithClosingTag (std::string_view document, const juce::String& tag)
     {
         const auto last = document.find_last_not_of (" \t\r\n");
