@@ -31,8 +31,7 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DJUCE_DIR="$juce_dir" \
     -DTAMSEL_BUILD_TESTS=$with_tests \
     -DTAMSEL_WARNINGS_AS_ERRORS=$werror \
-    -DCMAKE_CROSSCOMPILING_EMULATOR="$root/Builds/wine-run.sh" \
-    -DCMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE=PRE_TEST
+    -DCMAKE_CROSSCOMPILING_EMULATOR="$root/Builds/wine-run.sh"
 targets=(TAMSEL_VST3 TAMSEL_AAX TAMSEL_Standalone tamsel-render)
 if [ "$with_tests" = ON ]; then
     cmake --build "$build" -j"$jobs"

@@ -3,7 +3,7 @@
 # installer dialogs, in a Wine prefix of its own inside build-windows/:
 #   Builds/wine-run.sh PROGRAM.exe [ARGUMENTS...]
 # Wine's own diagnostics are silenced unless WINEDEBUG asks for them; the
-# program's output and exit status pass through.
+# program's output (once it has ended) and exit status pass through.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 export WINEPREFIX=${WINEPREFIX:-$root/build-windows/wine}
@@ -23,4 +23,14 @@ mkdir -p "$(dirname "$WINEPREFIX")"
     fi
 ) 9>"$WINEPREFIX.lock"
 
-exec "$wine" "$@"
+# The Wine server and services that a program starts inherit its output and
+# keep it open long after the program has ended, so a caller reading a pipe
+# would wait for them: the output goes through files instead.
+output=$(mktemp)
+errors=$(mktemp)
+trap 'rm -f "$output" "$errors"' EXIT
+status=0
+"$wine" "$@" >"$output" 2>"$errors" || status=$?
+cat "$output"
+cat "$errors" >&2
+exit $status
