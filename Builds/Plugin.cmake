@@ -64,13 +64,15 @@ target_link_libraries(TAMSEL
         juce::juce_recommended_config_flags
         juce::juce_recommended_warning_flags)
 
-# Debian's JUCE leaves out its own copies of zlib, libpng and libjpeg, and
-# JUCE links the system's copies on Linux only.
 if(WIN32)
-    pkg_check_modules(TAMSEL_IMAGE_LIBRARIES REQUIRED IMPORTED_TARGET libpng libjpeg zlib)
-    target_link_libraries(TAMSEL PUBLIC PkgConfig::TAMSEL_IMAGE_LIBRARIES)
     include(${CMAKE_CURRENT_LIST_DIR}/WindowsResources.cmake)
     tamsel_add_windows_resources(TAMSEL_VST3)
+    # Debian's JUCE leaves out its own copies of zlib, libpng and libjpeg, and
+    # links the system's copies on Linux only.
+    if(NOT EXISTS ${JUCE_MODULES_DIR}/juce_graphics/image_formats/pnglib)
+        pkg_check_modules(TAMSEL_IMAGE_LIBRARIES REQUIRED IMPORTED_TARGET libpng libjpeg zlib)
+        target_link_libraries(TAMSEL PUBLIC PkgConfig::TAMSEL_IMAGE_LIBRARIES)
+    endif()
 endif()
 
 # Everything else (tests, tools, benchmarks) links the same compiled shared

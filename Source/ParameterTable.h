@@ -48,6 +48,15 @@ inline constexpr std::array<ParameterSpec, 7> parameterSpecs {{
       0, "", { "Bandpass", "Highpass" } },
 }};
 
+static_assert ([]
+{
+    for (const auto& spec : parameterSpecs)
+        if (spec.kind == ParameterSpec::Kind::choice && spec.maximum != (float) (spec.choices.size() - 1))
+            return false;
+
+    return true;
+}(), "a choice's range is its items' indices");
+
 // A run of rows of the table.
 struct ParameterRows
 {

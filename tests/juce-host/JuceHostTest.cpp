@@ -1,10 +1,13 @@
-#include "BareXServerAtoms.h"
 #include "TestSignals.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_extra/juce_gui_extra.h>
 
 #include <gtest/gtest.h>
+
+#if JUCE_LINUX
+ #include "BareXServerAtoms.h"
+#endif
 
 #include <cmath>
 #include <memory>
@@ -77,7 +80,15 @@ namespace
         void SetUp() override
         {
             juce::OwnedArray<juce::PluginDescription> found;
-            format.findAllTypesForFile (found, TAMSEL_VST3_BUNDLE);
+            // The build's path is a Unix one; on Windows it names a folder
+            // from the root of the current drive, which JUCE wants spelt out.
+            // JUCE's Windows hosting takes the module inside the bundle, as
+            // its scan of a VST3 folder finds it.
+            auto bundle = juce::File::getCurrentWorkingDirectory().getChildFile (TAMSEL_VST3_BUNDLE);
+           #if JUCE_WINDOWS
+            bundle = bundle.getChildFile ("Contents/x86_64-win").getChildFile (bundle.getFileName());
+           #endif
+            format.findAllTypesForFile (found, bundle.getFullPathName());
             ASSERT_EQ (found.size(), 1);
             description = *found.getFirst();
 
@@ -273,9 +284,13 @@ int main (int argc, char** argv)
 {
     ::testing::InitGoogleTest (&argc, argv);
 
+   #if JUCE_LINUX
     // Before JUCE opens its own connection to the display.
     BareXServerAtoms atoms;
     displayAvailable = atoms.hasDisplay();
+   #else
+    displayAvailable = true;
+   #endif
 
     juce::ScopedJuceInitialiser_GUI juceInitialiser;
     return RUN_ALL_TESTS();
