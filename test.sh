@@ -8,7 +8,10 @@ build="$root/build"
 shopt -s nullglob
 "$root/Builds/install-packages.sh" "$root/Builds/packages.txt" "$root/tests/packages.txt" "$root"/tests/*/packages.txt
 
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAMSEL_BUILD_TESTS=ON
+# In CI (CI set in the environment) a warning in our own code fails the build.
+werror=OFF
+[ -n "${CI:-}" ] && werror=ON
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAMSEL_BUILD_TESTS=ON -DTAMSEL_WARNINGS_AS_ERRORS=$werror
 cmake --build "$build" -j"$(nproc)"
 (cd "$build" && xvfb-run -a ctest --output-on-failure -j"$(nproc)")
 

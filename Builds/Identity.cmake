@@ -15,3 +15,12 @@ set(TAMSEL_COMPANY_EMAIL     "support@orvaneaudio.com")
 set(TAMSEL_PLUGINS_PAGE      "https://www.orvaneaudio.com/plugins")
 set(TAMSEL_LV2_URI           "https://www.orvaneaudio.com/plugins/tamsel")
 set(TAMSEL_BUNDLE_ID         "com.orvaneaudio.tamsel")
+# The Debian package's one-line summary, and its description (lines under
+# 80 characters, as dpkg shows them).
+set(TAMSEL_PACKAGE_SUMMARY   "de-esser plug-in (VST3, LV2) with a standalone application")
+string(JOIN "\n" TAMSEL_PACKAGE_DESCRIPTION
+    "TAMSEL tames sibilance, the hissing s, sh and t sounds of a voice. It splits"
+    "the signal at an adjustable crossover frequency and turns the high band"
+    "down while it is above a threshold. The package holds the VST3 and LV2"
+    "plug-ins, a standalone application and tamsel-render, which de-esses audio"
+    "files from the command line.")

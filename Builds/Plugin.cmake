@@ -49,6 +49,8 @@ target_compile_definitions(TAMSEL
         JUCE_USE_FLAC=1
         JUCE_INCLUDE_FLAC_CODE=0
         JUCE_USE_OGGVORBIS=0
+        # The LV2 URI, under the name JUCE's plug-in client gives it: read by
+        # the LV2 layer in Platforms/LV2 and by its tests.
         JucePlugin_LV2URI="${TAMSEL_LV2_URI}"
         TAMSEL_PLUGINS_PAGE_URL="${TAMSEL_PLUGINS_PAGE}")
 
@@ -62,12 +64,27 @@ target_link_libraries(TAMSEL
         juce::juce_recommended_config_flags
         juce::juce_recommended_warning_flags)
 
+if(WIN32)
+    include(${CMAKE_CURRENT_LIST_DIR}/WindowsResources.cmake)
+    tamsel_add_windows_resources(TAMSEL_VST3)
+    # Debian's JUCE leaves out its own copies of zlib, libpng and libjpeg, and
+    # links the system's copies on Linux only.
+    if(NOT EXISTS ${JUCE_MODULES_DIR}/juce_graphics/image_formats/pnglib)
+        pkg_check_modules(TAMSEL_IMAGE_LIBRARIES REQUIRED IMPORTED_TARGET libpng libjpeg zlib)
+        target_link_libraries(TAMSEL PUBLIC PkgConfig::TAMSEL_IMAGE_LIBRARIES)
+    endif()
+endif()
+
 # Everything else (tests, tools, benchmarks) links the same compiled shared
 # code instead of building the JUCE modules again.
 function(tamsel_use_shared_code target)
     target_link_libraries(${target} PRIVATE TAMSEL)
     target_include_directories(${target} PRIVATE
         $<TARGET_PROPERTY:TAMSEL,INCLUDE_DIRECTORIES>)
+    # JUCE's folders among them are searched as system folders, as they are
+    # for the plug-in itself, so that its headers' warnings stay out of ours.
+    target_include_directories(${target} SYSTEM PRIVATE
+        "$<FILTER:$<TARGET_PROPERTY:TAMSEL,INCLUDE_DIRECTORIES>,INCLUDE,^${JUCE_MODULES_DIR}/?>")
     target_compile_definitions(${target} PRIVATE
         $<TARGET_PROPERTY:TAMSEL,COMPILE_DEFINITIONS>)
 endfunction()

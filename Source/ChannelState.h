@@ -10,8 +10,9 @@ struct BiquadState
 };
 
 // The engine's record of one channel: crossover filter memory, the envelope
-// and the gain it last applied. gain and gainDb are read by the editor from
-// the message thread while the audio thread writes them, hence atomics.
+// and the gain it last applied. gain and gainDb are public and may be read on
+// any thread while the audio thread writes them, hence atomics; the editor's
+// meter reads the processor's own copy of record 0's instead.
 struct ChannelState
 {
     BiquadState lowPass1, lowPass2, highPass1, highPass2;

@@ -33,19 +33,26 @@ namespace
     inline std::uint32_t maskIf (bool condition) noexcept { return 0u - (std::uint32_t) condition; }
 
     // log2 of a positive float, less a whole number of octaves (the float
-    // exponent `exponentBias` stands for): the exponent is exact; the mantissa,
-    // taken into [sqrt 1/2, sqrt 2), goes through the atanh series (|s| < 0.172).
-    inline float log2Positive (std::uint32_t bits, std::int32_t exponentBias) noexcept
+    // exponent `exponentBias` stands for), in two steps: the exponent is
+    // exact; the mantissa, taken into [sqrt 1/2, sqrt 2), goes through the
+    // atanh series in s = (m - 1) / (m + 1), |s| < 0.172.
+    inline void log2Parts (std::uint32_t bits, std::int32_t exponentBias, float& exponent, float& s) noexcept
     {
         const auto aboveRootTwo = (std::uint32_t) ((bits & 0x7fffffu) > 0x3504f3u);
-        const auto exponent = (std::int32_t) (bits >> 23) - exponentBias + (std::int32_t) aboveRootTwo;
+        exponent = (float) ((std::int32_t) (bits >> 23) - exponentBias + (std::int32_t) aboveRootTwo);
         const auto mantissa = fromBits (((bits & 0x7fffffu) | 0x3f800000u) - (aboveRootTwo << 23));
+        s = (mantissa - 1.0f) / (mantissa + 1.0f);
+    }
 
-        const auto s = (mantissa - 1.0f) / (mantissa + 1.0f);
+    // The series is summed in pairs of terms (Estrin's scheme) rather than by
+    // Horner's rule: fewer dependent steps, so more samples are in flight at once.
+    inline float log2FromParts (float exponent, float s) noexcept
+    {
         const auto s2 = s * s;
-        const auto series = s * (2.8853900817779268f + s2 * (0.96179669392597560f + s2 * (0.57707801635558536f
-                                 + s2 * (0.41219858311113240f + s2 * 0.32059889797532520f))));
-        return (float) exponent + series;
+        const auto s4 = s2 * s2;
+        const auto series = s * ((2.8853900817779268f + s2 * 0.96179669392597560f)
+                                 + s4 * ((0.57707801635558536f + s2 * 0.41219858311113240f) + s4 * 0.32059889797532520f));
+        return exponent + series;
     }
 
     // 2^y for y in [-17, 0]: whole octaves through the exponent bits, the
@@ -55,8 +62,10 @@ namespace
         constexpr float roundingShift = 12582912.0f; // 1.5 * 2^23
         const auto whole = (y + roundingShift) - roundingShift;
         const auto f = y - whole;
-        const auto fraction = 1.0f + f * (0.69314718f + f * (0.24022651f + f * (0.055504109f + f * (0.0096181291f
-                                  + f * (0.0013333558f + f * (0.00015403530f + f * 1.5252734e-5f))))));
+        const auto f2 = f * f;
+        const auto f4 = f2 * f2;
+        const auto fraction = ((1.0f + f * 0.69314718f) + f2 * (0.24022651f + f * 0.055504109f))
+                              + f4 * ((0.0096181291f + f * 0.0013333558f) + f2 * (0.00015403530f + f * 1.5252734e-5f));
         return fraction * fromBits ((std::uint32_t) ((std::int32_t) whole + 127) << 23);
     }
 }
@@ -84,17 +93,40 @@ DeEsserEngine::GainComputer::GainComputer (float thresholdDb, float ratio) noexc
     offset = (float) (reductionPerDb * thresholdDb * octavesPerDb + (double) slope * thresholdOctave);
 }
 
-float DeEsserEngine::GainComputer::gainForPower (float power) const noexcept
+void DeEsserEngine::GainComputer::logParts (float power, float& exponent, float& s) const noexcept
 {
-    // Powers are never negative, so their bits order as their values do.
-    const auto bits = toBits (power);
-    const auto octaves = slope * log2Positive (bits, exponentBias) + offset;
+    log2Parts (toBits (power), exponentBias, exponent, s);
+}
+
+float DeEsserEngine::GainComputer::octavesFromParts (float power, float exponent, float s) const noexcept
+{
+    const auto octaves = slope * log2FromParts (exponent, s) + offset;
 
     // At or under the threshold the exponent is 0: a gain of exactly 1.
+    // Powers are never negative, so their bits order as their values do.
     const auto octavesBits = toBits (octaves);
-    const auto reducing = octavesBits & (std::uint32_t) ((std::int32_t) octavesBits >> 31) & maskIf (bits >= quietBits);
-    const auto gain = exp2Negative (fromBits (reducing));
-    return fromBits (toBits (gain) & maskIf (reducing < fullReductionBits));
+    return fromBits (octavesBits & (std::uint32_t) ((std::int32_t) octavesBits >> 31) & maskIf (toBits (power) >= quietBits));
+}
+
+float DeEsserEngine::GainComputer::gainForOctaves (float octaves) noexcept
+{
+    const auto gain = exp2Negative (octaves);
+    return fromBits (toBits (gain) & maskIf (toBits (octaves) < fullReductionBits));
+}
+
+float DeEsserEngine::GainComputer::gainForPower (float power) const noexcept
+{
+    float exponent, s;
+    logParts (power, exponent, s);
+    return gainForOctaves (octavesFromParts (power, exponent, s));
+}
+
+bool DeEsserEngine::GainComputer::isQuiet (const float* powers, int count) const noexcept
+{
+    std::uint32_t loud = 0;
+    for (int i = 0; i < count; ++i)
+        loud |= maskIf (toBits (powers[i]) >= quietBits);
+    return loud == 0;
 }
 
 struct DeEsserEngine::BlockConstants
@@ -117,50 +149,73 @@ namespace
     // the stack while its gains are applied.
     constexpr int chunkSize = 256;
 
-    // Samples of a frequency glide designed ahead of filtering.
+    // Frames of a frequency glide designed ahead of filtering: the designs do
+    // not depend on the audio, so they run as wide vector loops, not one
+    // sample at a time between the filters' dependent steps.
     constexpr int glideStretch = 32;
 
-    inline float processSection (const DeEsserEngine::SectionCoefficients& c, BiquadState& s, float x) noexcept
+    constexpr float invQ = 1.0f / static_cast<float> (0.70710678118654752440L);
+
+    // One Butterworth section from n (1 / tan for the low-pass, tan for the
+    // high-pass), in JUCE's order of operations. The high-pass differs only in
+    // the signs of b1 and a1; negating is exact, so sign = -1 gives JUCE's
+    // high-pass bit for bit.
+    inline void designSection (float n, float sign, float& b0, float& b1, float& b2, float& a1, float& a2) noexcept
     {
-        const auto y = c.b0 * x + s.s1;
-        s.s1 = c.b1 * x - c.a1 * y + s.s2;
-        s.s2 = c.b2 * x - c.a2 * y;
-        return y;
+        const auto nSquared = n * n;
+        const auto c1 = 1.0f / (1.0f + invQ * n + nSquared);
+        b0 = c1;
+        b1 = sign * (c1 * 2.0f);
+        b2 = c1;
+        a1 = sign * (c1 * 2.0f * (1.0f - nSquared));
+        a2 = c1 * (1.0f - invQ * n + nSquared);
     }
 
-    // The envelope follower: power, not amplitude.
-    inline float follow (float envelope, float high, float attackStep, float releaseStep) noexcept
+    inline float crossoverAngle (float frequencyHz, float fs, float highestHz) noexcept
     {
-        const auto power = high * high;
-        return (power - envelope) * (power > envelope ? attackStep : releaseStep) + envelope;
+        return juce::MathConstants<float>::pi * std::min (frequencyHz, highestHz) / fs;
     }
 
-    // The recursive half of the work for one sample: the crossover and the
-    // envelope. Leaves the low band in place of the input.
-    struct Splitter
+    // Section coefficients for a stretch of a glide, one low-pass and one
+    // high-pass per tangent, in the order of the tangents: slot 2k is the
+    // low-pass of tangent k, slot 2k + 1 its high-pass.
+    struct GlideDesigns
     {
-        explicit Splitter (const ChannelState& s) noexcept
-            : lp1 (s.lowPass1), lp2 (s.lowPass2), hp1 (s.highPass1), hp2 (s.highPass2), envelope (s.envelope) {}
+        static constexpr float sensitiveAngle = 0.3f;
 
-        inline void step (float& sample, float& high, float& env, const DeEsserEngine::CrossoverCoefficients& c,
-                          float attackStep, float releaseStep) noexcept
+        static constexpr int maxSlots = 4 * glideStretch;
+        alignas (16) float b0[maxSlots], b1[maxSlots], b2[maxSlots], a1[maxSlots], a2[maxSlots];
+
+        void design (const float* angles, int numTangents) noexcept
         {
-            const auto x = sample;
-            sample = processSection (c.lowPass, lp2, processSection (c.lowPass, lp1, x));
-            high = processSection (c.highPass, hp2, processSection (c.highPass, hp1, x));
+            alignas (16) float t[maxSlots / 2], n[maxSlots];
+            for (int k = 0; k < numTangents; ++k)
+                t[k] = DeEsserEngine::glideTangent (angles[k]);
 
-            envelope = follow (envelope, high, attackStep, releaseStep);
-            env = envelope;
+            // Towards 0 and pi/2 one section's gain at DC or at Nyquist hangs
+            // on the last bits of a1 and a2, so an ulp of the tangent moves
+            // the output by more than 1e-6 of full scale: there the tangent
+            // is std::tan's, as in JUCE's design. Angles are positive, so
+            // their bits order as they do, and a whole stretch is checked
+            // at once without a branch.
+            constexpr auto lowest = sensitiveAngle, highest = juce::MathConstants<float>::halfPi - sensitiveAngle;
+            std::uint32_t sensitive = 0;
+            for (int k = 0; k < numTangents; ++k)
+                sensitive |= maskIf (toBits (angles[k]) < toBits (lowest)) | maskIf (toBits (angles[k]) > toBits (highest));
+
+            for (int k = 0; sensitive != 0 && k < numTangents; ++k)
+                if (angles[k] < lowest || angles[k] > highest)
+                    t[k] = std::tan (angles[k]);
+
+            for (int k = 0; k < numTangents; ++k)
+            {
+                n[2 * k] = 1.0f / t[k];
+                n[2 * k + 1] = t[k];
+            }
+
+            for (int j = 0; j < 2 * numTangents; ++j)
+                designSection (n[j], (j & 1) == 0 ? 1.0f : -1.0f, b0[j], b1[j], b2[j], a1[j], a2[j]);
         }
-
-        void store (ChannelState& s) const noexcept
-        {
-            s.lowPass1 = lp1; s.lowPass2 = lp2; s.highPass1 = hp1; s.highPass2 = hp2;
-            s.envelope = envelope;
-        }
-
-        BiquadState lp1, lp2, hp1, hp2;
-        float envelope;
     };
 
     // Four filter chains side by side: left low, left high, right low and
@@ -177,11 +232,16 @@ namespace
 
     struct PairSplitter
     {
+        struct Coefficients
+        {
+            Lanes b0, b1, b2, a1, a2;
+        };
+
         struct Section
         {
             Lanes s1, s2;
 
-            inline Lanes process (const PairSplitter& c, Lanes x) noexcept
+            inline Lanes process (const Coefficients& c, Lanes x) noexcept
             {
                 const auto y = c.b0 * x + s1;
                 s1 = c.b1 * x - c.a1 * y + s2;
@@ -190,28 +250,86 @@ namespace
             }
         };
 
-        PairSplitter (const DeEsserEngine::CrossoverCoefficients& c, const ChannelState& left, const ChannelState& right) noexcept
+        struct Outputs
         {
-            const auto& lp = c.lowPass;
-            const auto& hp = c.highPass;
-            b0 = makeLanes (lp.b0, hp.b0, lp.b0, hp.b0);
-            b1 = makeLanes (lp.b1, hp.b1, lp.b1, hp.b1);
-            b2 = makeLanes (lp.b2, hp.b2, lp.b2, hp.b2);
-            a1 = makeLanes (lp.a1, hp.a1, lp.a1, hp.a1);
-            a2 = makeLanes (lp.a2, hp.a2, lp.a2, hp.a2);
+            float* leftLow;   // over the left input
+            float* leftHigh;
+            float* leftEnvelope;
+            float* rightLow;  // over the right input
+            float* rightHigh;
+            float* rightEnvelope;
+        };
+
+        PairSplitter (const ChannelState& left, const ChannelState& right) noexcept
+            : envelopes (makeLanes (0.0f, left.envelope, 0.0f, right.envelope))
+        {
             first.s1 = makeLanes (left.lowPass1.s1, left.highPass1.s1, right.lowPass1.s1, right.highPass1.s1);
             first.s2 = makeLanes (left.lowPass1.s2, left.highPass1.s2, right.lowPass1.s2, right.highPass1.s2);
             second.s1 = makeLanes (left.lowPass2.s1, left.highPass2.s1, right.lowPass2.s1, right.highPass2.s1);
             second.s2 = makeLanes (left.lowPass2.s2, left.highPass2.s2, right.lowPass2.s2, right.highPass2.s2);
         }
 
-        // Four floats per frame in `out`: left low, left high, right low, right high.
-        void run (const float* left, const float* right, float* out, int n) noexcept
+        static Coefficients steady (const DeEsserEngine::CrossoverCoefficients& c) noexcept
         {
-            for (int i = 0; i < n; ++i)
+            const auto& lp = c.lowPass;
+            const auto& hp = c.highPass;
+            return { makeLanes (lp.b0, hp.b0, lp.b0, hp.b0), makeLanes (lp.b1, hp.b1, lp.b1, hp.b1),
+                     makeLanes (lp.b2, hp.b2, lp.b2, hp.b2), makeLanes (lp.a1, hp.a1, lp.a1, hp.a1),
+                     makeLanes (lp.a2, hp.a2, lp.a2, hp.a2) };
+        }
+
+        // Designs made from tangents interleaved left, right: the four slots
+        // of frame i are then exactly this pass's lanes.
+        static Coefficients ofFrame (const GlideDesigns& d, int i) noexcept
+        {
+            return { Lanes::fromRawArray (d.b0 + 4 * i), Lanes::fromRawArray (d.b1 + 4 * i), Lanes::fromRawArray (d.b2 + 4 * i),
+                     Lanes::fromRawArray (d.a1 + 4 * i), Lanes::fromRawArray (d.a2 + 4 * i) };
+        }
+
+        // Frames [from, to) of the outputs; coefficientsOf (i - from) gives
+        // frame i's coefficients. The envelopes follow in the same loop, so
+        // their dependent steps overlap those of the filters.
+        //
+        // The envelopes run in the high-band lanes of one register, the
+        // follower's arithmetic step for step; the low-band lanes follow the
+        // low band to no purpose, which costs nothing. Rising or falling picks
+        // the step's bits by a mask: no branch, and no addition on the
+        // envelope's chain of dependent steps.
+        //
+        // In mono the right lanes take the left input again and their results
+        // are not stored.
+        template <bool mono, typename CoefficientsOf>
+        inline void run (const Outputs& out, int from, int to, CoefficientsOf&& coefficientsOf,
+                         float attackStep, float releaseStep) noexcept
+        {
+            using Mask = Lanes::vMaskType;
+            const auto attack = Mask::expand (toBits (attackStep)), release = Mask::expand (toBits (releaseStep));
+            const auto zero = Lanes::expand (0.0f);
+
+            for (int i = from; i < to; ++i)
             {
-                alignas (16) float frame[4] = { left[i], left[i], right[i], right[i] };
-                second.process (*this, first.process (*this, Lanes::fromRawArray (frame))).copyToRawArray (out + 4 * i);
+                const auto& c = coefficientsOf (i - from);
+                const auto right = mono ? out.leftLow[i] : out.rightLow[i];
+                alignas (16) float frame[4] = { out.leftLow[i], out.leftLow[i], right, right };
+                const auto bands = second.process (c, first.process (c, Lanes::fromRawArray (frame)));
+
+                const auto power = bands * bands;
+                const auto rising = Lanes::greaterThan (power, envelopes);
+                const auto step = zero | ((attack & rising) | (release & ~rising));
+                envelopes = (power - envelopes) * step + envelopes;
+
+                alignas (16) float levels[4];
+                bands.copyToRawArray (frame);
+                envelopes.copyToRawArray (levels);
+                out.leftLow[i] = frame[0];
+                out.leftHigh[i] = frame[1];
+                out.leftEnvelope[i] = levels[1];
+                if (! mono)
+                {
+                    out.rightLow[i] = frame[2];
+                    out.rightHigh[i] = frame[3];
+                    out.rightEnvelope[i] = levels[3];
+                }
             }
         }
 
@@ -230,10 +348,14 @@ namespace
             left.highPass2 = { t1[1], t2[1] };
             right.lowPass2 = { t1[2], t2[2] };
             right.highPass2 = { t1[3], t2[3] };
+            alignas (16) float levels[4];
+            envelopes.copyToRawArray (levels);
+            left.envelope = levels[1];
+            right.envelope = levels[3];
         }
 
-        Lanes b0, b1, b2, a1, a2;
         Section first, second;
+        Lanes envelopes; // left and right in lanes 1 and 3
     };
 
     inline bool isFinite (const ChannelState& s) noexcept
@@ -257,25 +379,32 @@ void DeEsserEngine::prepare (double newSampleRate, float frequencyHz) noexcept
 
 DeEsserEngine::CrossoverCoefficients DeEsserEngine::makeCrossover (double fs, float frequencyHz) noexcept
 {
-    // At sample rates under 40 kHz the top of the frequency range reaches
-    // Nyquist, where the bilinear design breaks down.
-    const auto f = std::min (frequencyHz, (float) (0.49 * fs));
+    const auto angle = crossoverAngle (frequencyHz, (float) fs, highestCrossoverHz (fs));
 
     // JUCE's Butterworth low- and high-pass designs (Q = 1/sqrt 2), step for
     // step, sharing the one tangent that both compute.
-    const auto tangent = std::tan (juce::MathConstants<float>::pi * f / (float) fs);
-    const auto invQ = 1.0f / static_cast<float> (0.70710678118654752440L);
+    const auto tangent = std::tan (angle);
 
-    const auto design = [invQ] (float n, bool lowPass) noexcept
-    {
-        const auto nSquared = n * n;
-        const auto c1 = 1.0f / (1.0f + invQ * n + nSquared);
-        return SectionCoefficients { c1, lowPass ? c1 * 2.0f : c1 * -2.0f, c1,
-                                     lowPass ? c1 * 2.0f * (1.0f - nSquared) : c1 * 2.0f * (nSquared - 1.0f),
-                                     c1 * (1.0f - invQ * n + nSquared) };
-    };
+    CrossoverCoefficients c;
+    designSection (1.0f / tangent, 1.0f, c.lowPass.b0, c.lowPass.b1, c.lowPass.b2, c.lowPass.a1, c.lowPass.a2);
+    designSection (tangent, -1.0f, c.highPass.b0, c.highPass.b1, c.highPass.b2, c.highPass.a1, c.highPass.a2);
+    return c;
+}
 
-    return { design (1.0f / tangent, true), design (tangent, false) };
+float DeEsserEngine::glideTangent (float angle) noexcept
+{
+    // tan x = 2t / (1 - t^2) with t = tan (x/2), and x/2 <= pi/4, where
+    // Cephes' rational approximation of tan holds to 5e-16; with t = n/q that
+    // is 2nq / ((q - n)(q + n)), one division. In double precision it rounds
+    // to the float nearest the exact tangent over the whole (0, 0.49 pi], and
+    // with no choice to make the loop of a glide stretch runs two at a time.
+    const auto z = 0.5 * (double) angle;
+    const auto zz = z * z;
+    const auto p = (-1.30936939181383777646e4 * zz + 1.15351664838587416140e6) * zz - 1.79565251976484877988e7;
+    const auto q = (((zz + 1.36812963470692954678e4) * zz - 1.32089234440210967447e6) * zz + 2.50083801823357915839e7) * zz
+                   - 5.38695755929454629881e7;
+    const auto n = z * (q + zz * p);
+    return (float) (2.0 * n * q / ((q - n) * (q + n)));
 }
 
 bool DeEsserEngine::hasSignal (const float* samples, int numSamples) noexcept
@@ -307,119 +436,146 @@ bool DeEsserEngine::process (float* const* channels, int numChannels, int numSam
 
     const auto numProcessed = std::min (numChannels, numStates);
 
-    // At a steady frequency both channels use the same coefficients, so one
-    // pass can interleave their independent recursions.
-    if (numProcessed == 2 && ! frequencySmoother.isSmoothing())
-        processSteadyPair (channels, numSamples, states, constants);
-    else
-        for (int ch = 0; ch < numProcessed; ++ch)
-            processChannel (channels[ch], numSamples, *states[ch], constants);
+    // Channels go two at a time through the four-lane pass; an odd last one
+    // goes alone.
+    int ch = 0;
+    for (; ch + 1 < numProcessed; ch += 2)
+        processPair (channels[ch], channels[ch + 1], numSamples, *states[ch], *states[ch + 1], constants);
+
+    if (ch < numProcessed)
+        processPair (channels[ch], channels[ch], numSamples, *states[ch], *states[ch], constants);
 
     return numChannels > 0 && hasSignal (channels[0], numSamples);
+}
+
+namespace
+{
+    void applyReduction (float* __restrict lowInSumOut, const float* __restrict high, const float* __restrict envelope,
+                         int n, const DeEsserEngine::GainComputer& gain) noexcept
+    {
+        float exponents[chunkSize], series[chunkSize], octaves[chunkSize];
+        for (int i = 0; i < n; ++i)
+            gain.logParts (envelope[i], exponents[i], series[i]);
+
+        for (int i = 0; i < n; ++i)
+            octaves[i] = gain.octavesFromParts (envelope[i], exponents[i], series[i]);
+
+        for (int i = 0; i < n; ++i)
+            lowInSumOut[i] = DeEsserEngine::GainComputer::gainForOctaves (octaves[i]) * high[i] + lowInSumOut[i];
+    }
 }
 
 float DeEsserEngine::applyGain (float* __restrict lowInSumOut, const float* __restrict high, const float* __restrict envelope,
                                  int n, const BlockConstants& k) noexcept
 {
-    for (int i = 0; i < n; ++i)
-        lowInSumOut[i] = k.gain.gainForPower (envelope[i]) * high[i] + lowInSumOut[i];
+    // Most of a voice lies under the threshold, where the gain is exactly 1:
+    // runs of all-quiet groups skip the logarithm and the power, and the
+    // stretches between them go through the gain loop whole, four samples at
+    // a time.
+    constexpr int group = 8;
+    const auto isQuietGroup = [&] (int i) { return i + group <= n && k.gain.isQuiet (envelope + i, group); };
+
+    for (int i = 0; i < n;)
+    {
+        auto loud = i;
+        while (isQuietGroup (loud))
+            loud += group;
+
+        for (; i < loud; ++i)
+            lowInSumOut[i] = high[i] + lowInSumOut[i];
+
+        auto end = loud;
+        while (end < n && ! isQuietGroup (end))
+            end = std::min (end + group, n);
+
+        applyReduction (lowInSumOut + i, high + i, envelope + i, end - i, k.gain);
+        i = end;
+    }
 
     return n > 0 ? k.gain.gainForPower (envelope[n - 1]) : 1.0f;
 }
 
-void DeEsserEngine::processChannel (float* x, int numSamples, ChannelState& s, const BlockConstants& k) noexcept
+void DeEsserEngine::processPair (float* left, float* right, int numSamples, ChannelState& leftState, ChannelState& rightState,
+                                 const BlockConstants& k) noexcept
 {
     if (numSamples <= 0)
         return;
 
-    Splitter splitter (s);
-    auto gain = 1.0f;
+    // Given one channel twice, the pass runs it alone: the right lanes repeat
+    // the left ones bit for bit (same input, state and coefficients), and
+    // what they produce is dropped. A single channel's recursions cannot go
+    // faster than one vector step per sample anyway.
+    const auto mono = left == right;
 
-    for (int start = 0; start < numSamples; start += chunkSize)
-    {
-        const auto n = std::min (chunkSize, numSamples - start);
-        float high[chunkSize], envelope[chunkSize];
-        auto* chunk = x + start;
+    // The right channel's frequencies are the smoother's values after the
+    // left channel has taken its numSamples of them, so a copy runs ahead.
+    // Both are locals, so that their values stay in registers while stepping.
+    auto leftSmoother = frequencySmoother, rightSmoother = frequencySmoother;
+    for (int i = 0; i < numSamples && ! mono && rightSmoother.isSmoothing(); ++i)
+        rightSmoother.getNextValue();
 
-        // The smoother is shared by all channels and advanced once per sample
-        // of each, so a ramp may end part-way through this channel.
-        int i = 0;
-        while (i < n && frequencySmoother.isSmoothing())
-        {
-            // The designs for a stretch of the glide come first: they do not
-            // depend on the audio, so their tangents overlap instead of each
-            // waiting for the filters.
-            CrossoverCoefficients designs[glideStretch];
-            int m = 0;
-            for (; m < glideStretch && i + m < n && frequencySmoother.isSmoothing(); ++m)
-            {
-                coefficientFrequency = frequencySmoother.getNextValue();
-                designs[m] = makeCrossover (sampleRate, coefficientFrequency);
-            }
-
-            for (int j = 0; j < m; ++j, ++i)
-                splitter.step (chunk[i], high[i], envelope[i], designs[j], k.attackStep, k.releaseStep);
-
-            coefficients = designs[m - 1];
-        }
-
-        if (i < n)
-        {
-            useFrequency (frequencySmoother.getTargetValue());
-            const auto c = coefficients;
-
-            for (; i < n; ++i)
-                splitter.step (chunk[i], high[i], envelope[i], c, k.attackStep, k.releaseStep);
-        }
-
-        gain = applyGain (chunk, high, envelope, n, k);
-    }
-
-    splitter.store (s);
-    finishChannel (x, numSamples, s, gain);
-}
-
-void DeEsserEngine::processSteadyPair (float* const* x, int numSamples, ChannelState* const* states, const BlockConstants& k) noexcept
-{
-    if (numSamples <= 0)
-        return;
-
-    useFrequency (frequencySmoother.getTargetValue());
-    const auto c = coefficients;
-
-    PairSplitter filters (c, *states[0], *states[1]);
-    auto leftEnvelope = states[0]->envelope, rightEnvelope = states[1]->envelope;
+    const auto fs = (float) sampleRate, highest = highestCrossoverHz (sampleRate);
+    PairSplitter filters (leftState, rightState);
     auto leftGain = 1.0f, rightGain = 1.0f;
 
     for (int start = 0; start < numSamples; start += chunkSize)
     {
         const auto n = std::min (chunkSize, numSamples - start);
-        alignas (16) float bands[4 * chunkSize];
         float leftHigh[chunkSize], leftEnvelopes[chunkSize], rightHigh[chunkSize], rightEnvelopes[chunkSize];
-        auto* l = x[0] + start;
-        auto* r = x[1] + start;
+        auto* l = left + start;
+        auto* r = right + start;
+        const PairSplitter::Outputs out { l, leftHigh, leftEnvelopes, r, rightHigh, rightEnvelopes };
 
-        filters.run (l, r, bands, n);
-
-        for (int i = 0; i < n; ++i)
+        if (leftSmoother.isSmoothing() || (! mono && rightSmoother.isSmoothing()))
         {
-            l[i] = bands[4 * i];
-            leftHigh[i] = bands[4 * i + 1];
-            r[i] = bands[4 * i + 2];
-            rightHigh[i] = bands[4 * i + 3];
-            leftEnvelope = leftEnvelopes[i] = follow (leftEnvelope, leftHigh[i], k.attackStep, k.releaseStep);
-            rightEnvelope = rightEnvelopes[i] = follow (rightEnvelope, rightHigh[i], k.attackStep, k.releaseStep);
+            for (int i = 0; i < n; i += glideStretch)
+            {
+                const auto m = std::min (glideStretch, n - i);
+                float angles[2 * glideStretch];
+                for (int j = 0; j < m; ++j)
+                {
+                    angles[2 * j] = leftSmoother.getNextValue();
+                    angles[2 * j + 1] = mono ? angles[2 * j] : rightSmoother.getNextValue();
+                }
+
+                // The smoothed frequencies become angles in a loop of their
+                // own, apart from the stepping: its divisions then go four at a time.
+                for (int j = 0; j < 2 * m; ++j)
+                    angles[j] = crossoverAngle (angles[j], fs, highest);
+
+                GlideDesigns designs;
+                designs.design (angles, 2 * m);
+                const auto ofFrame = [&designs] (int j) { return PairSplitter::ofFrame (designs, j); };
+                if (mono)
+                    filters.run<true> (out, i, i + m, ofFrame, k.attackStep, k.releaseStep);
+                else
+                    filters.run<false> (out, i, i + m, ofFrame, k.attackStep, k.releaseStep);
+            }
+
+            forgetSteadyDesign();
+        }
+        else
+        {
+            useFrequency (frequencySmoother.getTargetValue());
+            const auto c = PairSplitter::steady (coefficients);
+            const auto steady = [&c] (int) -> const PairSplitter::Coefficients& { return c; };
+            if (mono)
+                filters.run<true> (out, 0, n, steady, k.attackStep, k.releaseStep);
+            else
+                filters.run<false> (out, 0, n, steady, k.attackStep, k.releaseStep);
         }
 
         leftGain = applyGain (l, leftHigh, leftEnvelopes, n, k);
-        rightGain = applyGain (r, rightHigh, rightEnvelopes, n, k);
+        if (! mono)
+            rightGain = applyGain (r, rightHigh, rightEnvelopes, n, k);
     }
 
-    filters.store (*states[0], *states[1]);
-    states[0]->envelope = leftEnvelope;
-    states[1]->envelope = rightEnvelope;
-    finishChannel (x[0], numSamples, *states[0], leftGain);
-    finishChannel (x[1], numSamples, *states[1], rightGain);
+    frequencySmoother = mono ? leftSmoother : rightSmoother;
+
+    filters.store (leftState, rightState);
+    finishChannel (left, numSamples, leftState, leftGain);
+    if (! mono)
+        finishChannel (right, numSamples, rightState, rightGain);
 }
 
 void DeEsserEngine::finishChannel (float* x, int numSamples, ChannelState& s, float lastGain) noexcept

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "ChannelState.h"
+#include "ParameterDefaults.h"
 
 #include <cstdint>
+#include <limits>
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -16,11 +18,11 @@ class DeEsserEngine
 public:
     struct Settings
     {
-        float thresholdDb = -38.0f;
-        float frequencyHz = 12000.0f;
-        float attackMs = 1.0f;
-        float releaseMs = 50.0f;
-        float ratio = 8.0f;
+        float thresholdDb = ParameterDefaults::thresholdDb;
+        float frequencyHz = ParameterDefaults::frequencyHz;
+        float attackMs = ParameterDefaults::attackMs;
+        float releaseMs = ParameterDefaults::releaseMs;
+        float ratio = ParameterDefaults::ratio;
     };
 
     struct SectionCoefficients
@@ -45,8 +47,16 @@ public:
     const juce::SmoothedValue<float>& getFrequencySmoother() const noexcept { return frequencySmoother; }
     double getSampleRate() const noexcept { return sampleRate; }
 
-    // The crossover at frequencyHz, held below Nyquist so the sections stay stable.
+    // The crossover at frequencyHz, held at highestCrossoverHz so the sections stay stable.
     static CrossoverCoefficients makeCrossover (double sampleRate, float frequencyHz) noexcept;
+
+    // The tangent the glide designs with, for angles in (0, 0.49 pi]: the
+    // exact tangent rounded to float, where std::tan may be an ulp away.
+    static float glideTangent (float angle) noexcept;
+
+    // At sample rates under 40 kHz the top of the frequency range reaches
+    // Nyquist, where the bilinear design breaks down; higher settings act as this.
+    static float highestCrossoverHz (double sampleRate) noexcept { return (float) (0.49 * sampleRate); }
 
     // The downward gain on the high band: 1 up to the threshold, then
     // (1 - 1/ratio) dB of reduction for every dB above it, and 0 from 100 dB
@@ -56,6 +66,18 @@ public:
     public:
         GainComputer (float thresholdDb, float ratio) noexcept;
         float gainForPower (float power) const noexcept;
+
+        // gainForPower in three steps, always inlined and defined in the
+        // engine's source only: the engine runs each step over a stretch in a
+        // loop of its own, four samples at a time, so that fewer dependent
+        // operations wait at once. The power's logarithm in two parts, then
+        // log2 of the gain (0 or below), then the gain.
+        forcedinline void logParts (float power, float& exponent, float& s) const noexcept;
+        forcedinline float octavesFromParts (float power, float exponent, float s) const noexcept;
+        forcedinline static float gainForOctaves (float octaves) noexcept;
+
+        // Whether every one of the powers is under the level where the gain is 1 for certain.
+        bool isQuiet (const float* powers, int count) const noexcept;
 
     private:
         std::uint32_t quietBits; // the bits of the power below which nothing is reduced
@@ -68,12 +90,16 @@ public:
 private:
     struct BlockConstants;
 
-    void processChannel (float* samples, int numSamples, ChannelState&, const BlockConstants&) noexcept;
-    void processSteadyPair (float* const* channels, int numSamples, ChannelState* const* states, const BlockConstants&) noexcept;
+    void processPair (float* left, float* right, int numSamples, ChannelState& leftState, ChannelState& rightState,
+                      const BlockConstants&) noexcept;
     static float applyGain (float* __restrict lowInSumOut, const float* __restrict high, const float* __restrict envelope,
                             int numSamples, const BlockConstants&) noexcept;
     static void finishChannel (float* samples, int numSamples, ChannelState&, float lastGain) noexcept;
     void useFrequency (float frequencyHz) noexcept;
+
+    // A glide's last design may be an ulp away from the steady one, which is
+    // made with std::tan as JUCE's is; after a glide it is made again.
+    void forgetSteadyDesign() noexcept { coefficientFrequency = std::numeric_limits<float>::quiet_NaN(); }
 
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> frequencySmoother { 7500.0f };
     double sampleRate = 44100.0;

@@ -29,7 +29,6 @@ GRMeter::~GRMeter()
 void GRMeter::setNumSegments (int n)
 {
     numSegments = n;
-    resized();
     repaint();
 }
 
@@ -95,10 +94,6 @@ void GRMeter::paint (juce::Graphics& g)
         g.setColour (colours[c]);
         g.fillPath (dots[c]);
     }
-}
-
-void GRMeter::resized()
-{
 }
 
 void GRMeter::timerCallback()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "EditorLayout.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 // Column of dots showing the high band's gain reduction over a fixed 0 to
@@ -21,7 +23,6 @@ public:
     float segmentFill (int i) const;
 
     void paint (juce::Graphics&) override;
-    void resized() override;
     void timerCallback() override;
 
 private:
@@ -35,9 +36,9 @@ private:
     juce::Colour peakColour { 0xFFFFFFFF };
     float targetReduction = 0.0f;
     float displayedReduction = 0.0f;
-    int numSegments = 20;
-    float segmentPitch = 7.0f;
-    float dotDiameter = 4.0f;
+    int numSegments = EditorLayout::meterDots;
+    float segmentPitch = EditorLayout::meterDotPitch;
+    float dotDiameter = EditorLayout::meterDotDiameter;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GRMeter)
 };

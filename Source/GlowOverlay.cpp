@@ -126,10 +126,9 @@ GlowOverlay::GlowOverlay (const GlowSettings& s)
     setInterceptsMouseClicks (false, false);
     setOpaque (false);
 
+    // A frame rate of 0 or below leaves the overlay still.
     if (settings.frameRate > 0)
         startTimer (juce::jmax (1, 1000 / settings.frameRate));
-    else
-        stopTimer();
 }
 
 GlowOverlay::~GlowOverlay()

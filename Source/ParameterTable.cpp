@@ -1,23 +1,42 @@
 #include "ParameterTable.h"
 
-juce::AudioProcessorValueTreeState::ParameterLayout makeParameterLayout()
+namespace
 {
-    juce::AudioProcessorValueTreeState::ParameterLayout layout;
-
-    for (const auto& spec : floatParameterSpecs)
+    std::unique_ptr<juce::RangedAudioParameter> makeParameter (const ParameterSpec& spec)
     {
+        const juce::ParameterID id { spec.id };
+
+        switch (spec.kind)
+        {
+            case ParameterSpec::Kind::toggle:
+                return std::make_unique<juce::AudioParameterBool> (id, spec.name, spec.defaultValue > 0.5f);
+
+            case ParameterSpec::Kind::choice:
+                return std::make_unique<juce::AudioParameterChoice> (id, spec.name,
+                                                                     juce::StringArray (spec.choices.data(), (int) spec.choices.size()),
+                                                                     (int) spec.defaultValue);
+
+            case ParameterSpec::Kind::number:
+                break;
+        }
+
         const juce::NormalisableRange<float> range (spec.minimum, spec.maximum, spec.step, spec.skew);
         const auto decimals = spec.decimals;
         const juce::String suffix (spec.suffix);
 
-        layout.add (std::make_unique<juce::AudioParameterFloat> (
-            juce::ParameterID { spec.id }, spec.name, range, spec.defaultValue,
+        return std::make_unique<juce::AudioParameterFloat> (
+            id, spec.name, range, spec.defaultValue,
             juce::AudioParameterFloatAttributes().withStringFromValueFunction (
-                [decimals, suffix] (float value, int) { return juce::String (value, decimals) + suffix; })));
+                [decimals, suffix] (float value, int) { return juce::String (value, decimals) + suffix; }));
     }
+}
 
-    layout.add (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { ParameterIds::bypass }, bypassName, false));
-    layout.add (std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { ParameterIds::filterMode }, filterModeName,
-                                                              juce::StringArray (filterModeChoices.data(), (int) filterModeChoices.size()), 0));
+juce::AudioProcessorValueTreeState::ParameterLayout makeParameterLayout()
+{
+    juce::AudioProcessorValueTreeState::ParameterLayout layout;
+
+    for (const auto& spec : parameterSpecs)
+        layout.add (makeParameter (spec));
+
     return layout;
 }

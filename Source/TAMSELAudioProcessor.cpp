@@ -7,6 +7,26 @@
 namespace
 {
     const juce::Identifier stateType { "TAMSELParameters" };
+
+    // JUCE's reader accepts a root element whose closing tag is cut short
+    // ("</TAM" or just "</"), so a document cut at its very end would still
+    // restore. A whole one ends with the root's closing tag, or with "/>"
+    // when the root is one empty element (a document cut after a child's
+    // "/>" JUCE refuses itself). Older writers left whitespace after it.
+    bool endsWithClosingTag (std::string_view document, const juce::String& tag)
+    {
+        const auto last = document.find_last_not_of (" \t\r\n");
+        if (last == std::string_view::npos || document[last] != '>')
+            return false;
+
+        auto body = document.substr (0, last);
+        if (! body.empty() && body.back() == '/')
+            return true;
+
+        body = body.substr (0, body.find_last_not_of (" \t\r\n") + 1);
+        const auto closing = "</" + tag.toStdString();
+        return body.size() >= closing.size() && body.substr (body.size() - closing.size()) == closing;
+    }
 }
 
 TAMSELAudioProcessor::TAMSELAudioProcessor()
@@ -134,17 +154,17 @@ std::unique_ptr<juce::XmlElement> TAMSELAudioProcessor::parseState (const void* 
     if (data == nullptr || sizeInBytes <= 8)
         return {};
 
-    // JUCE's XML reader runs past the end of text that is not valid UTF-8,
-    // so such a state is refused before it is parsed.
+    // A count past the bytes that are there means the blob was cut. JUCE's
+    // XML reader runs past the end of text that is not valid UTF-8, so such
+    // a state is refused before it is parsed.
     const auto count = (int) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
     const auto* text = static_cast<const char*> (data) + 8;
-    const auto length = std::min (count, sizeInBytes - 8);
-    if (count <= 0 || ! juce::CharPointer_UTF8::isValidString (text, length))
+    if (count <= 0 || count > sizeInBytes - 8 || ! juce::CharPointer_UTF8::isValidString (text, count))
         return {};
 
     // It also loops for ever on a processing instruction that follows text
     // inside an element. A saved state has none but its declaration.
-    std::string_view document (text, (size_t) length);
+    std::string_view document (text, (size_t) count);
     document = document.substr (0, document.find ('\0'));
     auto rest = document.substr (std::min (document.find_first_not_of (" \t\r\n"), document.size()));
     if (rest.substr (0, 2) == "<?")
@@ -153,7 +173,8 @@ std::unique_ptr<juce::XmlElement> TAMSELAudioProcessor::parseState (const void* 
         return {};
 
     auto xml = getXmlFromBinary (data, sizeInBytes);
-    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (stateType.toString()))
+    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (stateType.toString())
+        || ! endsWithClosingTag (document, xml->getTagName()))
         return {};
 
     return xml;

@@ -69,7 +69,7 @@ private:
         float read() const noexcept;
 
         const std::atomic<float>* value;
-        const FloatParameterSpec& spec;
+        const ParameterSpec& spec;
     };
 
     FloatValue threshold { valueTreeState, ParameterIds::threshold };

@@ -1,6 +1,7 @@
 #include "TAMSELAudioProcessorEditor.h"
 
 #include "BinaryData.h"
+#include "EditorLayout.h"
 #include "ParameterTable.h"
 
 #include <cmath>
@@ -8,27 +9,13 @@
 
 namespace
 {
-constexpr int editorSize = 400;
+namespace Layout = EditorLayout;
+
 constexpr int timerIntervalMs = 33;
-constexpr int meterSegments = 20;
 
 constexpr int introFrames = 15;
 constexpr float introThresholdDrop = 9.0f;    // dB below the parameter at opening
 constexpr float introFrequencyDrop = 1200.0f; // Hz below the parameter at opening
-
-// 200 pixels of vertical drag cover the knob's whole range.
-constexpr float frequencyDragPerPixel = 0.005f;
-// A press further than this from the handle makes it jump to the pointer.
-constexpr float thresholdJumpDistance = 20.0f;
-
-// Indicator travel: 260 degrees starting 1 degree past the image's own angle.
-constexpr float knobAngleRange = 4.537856f;
-constexpr float knobAngleStart = 0.017453292f;
-constexpr float knobCentreDrop = 4.0f; // the artwork's cap sits 4 px below the area's centre
-
-constexpr float readoutFontHeight = 12.0f;
-constexpr int readoutPadding = 12;
-constexpr int readoutHeight = 20;
 
 const juce::Colour white { 0xffffffff };
 const juce::Colour transparent { 0x00000000 };
@@ -51,7 +38,7 @@ constexpr VoicingPreset voicingPresets[] = {
 };
 constexpr int numVoicingPresets = (int) std::size (voicingPresets);
 
-juce::Font readoutFont() { return juce::Font (readoutFontHeight, juce::Font::plain); }
+juce::Font readoutFont() { return juce::Font (Layout::readoutFontHeight, juce::Font::plain); }
 
 juce::Image loadImage (const void* data, int size) { return juce::ImageCache::getFromMemory (data, size); }
 
@@ -136,7 +123,7 @@ TAMSELAudioProcessorEditor::TAMSELAudioProcessorEditor (TAMSELAudioProcessor& p)
     knobIndicatorImage = loadImage (BinaryData::knob_line_indicator_tamsel_png, BinaryData::knob_line_indicator_tamsel_pngSize);
     thresholdHandleImage = loadImage (BinaryData::threshold_slider_handle_6_png, BinaryData::threshold_slider_handle_6_pngSize);
 
-    setSize (editorSize, editorSize);
+    setSize (Layout::faceSize, Layout::faceSize);
 
     if (backgroundImage.isValid())
     {
@@ -145,24 +132,17 @@ TAMSELAudioProcessorEditor::TAMSELAudioProcessorEditor (TAMSELAudioProcessor& p)
         g.drawImage (backgroundImage, getLocalBounds().toFloat(), juce::RectanglePlacement::stretchToFit);
     }
 
-    frequencyKnobArea = { 150.0f, 150.0f, 100.0f, 100.0f };
-    thresholdFaderX = 130.0f;
-    thresholdFaderTopY = 173.0f;
-    thresholdFaderBottomY = 298.0f;
-
     presetButton.setButtonText (presetName (currentPreset));
-    setUpButton (presetButton, presetButtonLookAndFeel, { 157, 276, 35, 27 });
+    setUpButton (presetButton, presetButtonLookAndFeel, Layout::presetButton.toRectangle());
     presetButton.onClick = [this] { selectNextPreset(); };
     addAndMakeVisible (presetButton);
 
-    // Its face is the filter-mode icon that paint draws beneath it.
-    filterModeButton.setButtonText ({});
-    setUpButton (filterModeButton, presetButtonLookAndFeel, { 210, 276, 35, 27 });
+    // No text: its face is the filter-mode icon that paint draws beneath it.
+    setUpButton (filterModeButton, presetButtonLookAndFeel, Layout::filterModeButton.toRectangle());
     filterModeButton.onClick = [this] { toggleFilterMode(); };
     addAndMakeVisible (filterModeButton);
 
-    grMeter.setNumSegments (meterSegments);
-    grMeter.setBounds (272, 158, 20, 140);
+    grMeter.setBounds (Layout::meter.toRectangle());
     addAndMakeVisible (grMeter);
 
     // Never sized, so never seen or hit: range, step and skew come from the
@@ -174,38 +154,20 @@ TAMSELAudioProcessorEditor::TAMSELAudioProcessorEditor (TAMSELAudioProcessor& p)
     thresholdAttachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (state, ParameterIds::threshold, thresholdSlider);
     frequencyAttachment = std::make_unique<juce::AudioProcessorValueTreeState::SliderAttachment> (state, ParameterIds::frequency, frequencySlider);
 
+    // Hidden until the pointer asks for them.
     for (auto* readout : { &frequencyReadout, &thresholdReadout })
     {
         setUpReadout (*readout);
-        addAndMakeVisible (*readout);
-        readout->setVisible (false);
-        readout->toFront (false);
+        addChildComponent (*readout);
     }
 
     glowMaskImage = loadImage (BinaryData::TAMSEL_glow_mask_png, BinaryData::TAMSEL_glow_mask_pngSize);
 
-    GlowSettings glowSettings;
-    glowSettings.maskOffsetX = 37.0f;
-    glowSettings.maskOffsetY = 37.0f;
-    glowSettings.glowColour = juce::Colour (0xffffffff);
-    glowSettings.midColour = juce::Colour (0xfffff5ee);
-    glowSettings.breathStep = 0.14f;
-    glowSettings.pulseStep = 0.12f;
-    glowSettings.riseRate = 0.05f;
-    glowSettings.fallRate = 0.25f;
-    glowSettings.hoverIntensity = 0.5f;
-    glowSettings.hoverRadius = 0.25f;
-    glowSettings.peakIntensity = 0.9f;
-    glowSettings.breathFloor = 0.0f;
-    glowSettings.featherRadius = 8;
-    glowSettings.frameRate = 30;
-
-    glowOverlay = std::make_unique<GlowOverlay> (glowSettings);
+    glowOverlay = std::make_unique<GlowOverlay> (GlowSettings {});
     glowOverlay->setMaskImage (glowMaskImage);
-    glowOverlay->setInterceptsMouseClicks (false, false);
+    // Added last, so it lies in front of every other child.
     addAndMakeVisible (*glowOverlay);
-    glowOverlay->setBounds (0, 0, editorSize, editorSize);
-    glowOverlay->toFront (false);
+    glowOverlay->setBounds (getLocalBounds());
     glowOverlay->triggerPulse();
 
     // The opening animation only moves the sliders: the parameters keep their values.
@@ -231,43 +193,30 @@ TAMSELAudioProcessorEditor::~TAMSELAudioProcessorEditor()
 //==============================================================================
 juce::String TAMSELAudioProcessorEditor::presetName (int index)
 {
-    if (index < 0 || index >= numVoicingPresets)
-        return "HM";
-
+    jassert (juce::isPositiveAndBelow (index, numVoicingPresets));
     return voicingPresets[index].name;
 }
 
 void TAMSELAudioProcessorEditor::applyPreset (int index)
 {
-    if (index >= 0 && index < numVoicingPresets)
-    {
-        frequencySlider.setValue (voicingPresets[index].frequency, juce::sendNotificationSync);
-        thresholdSlider.setValue (voicingPresets[index].threshold, juce::sendNotificationSync);
-    }
-
+    jassert (juce::isPositiveAndBelow (index, numVoicingPresets));
+    frequencySlider.setValue (voicingPresets[index].frequency, juce::sendNotificationSync);
+    thresholdSlider.setValue (voicingPresets[index].threshold, juce::sendNotificationSync);
     repaint();
 }
 
 void TAMSELAudioProcessorEditor::selectNextPreset()
 {
-    if (currentPreset >= 0 && currentPreset < numVoicingPresets)
-    {
-        currentPreset = (currentPreset + 1) % numVoicingPresets;
-        applyPreset (currentPreset);
-    }
-
-    repaint();
+    currentPreset = (currentPreset + 1) % numVoicingPresets;
+    applyPreset (currentPreset);
     presetButton.setButtonText (presetName (currentPreset));
-    repaint();
 }
 
 void TAMSELAudioProcessorEditor::toggleFilterMode()
 {
-    if (auto* parameter = audioProcessor.valueTreeState.getParameter (ParameterIds::filterMode))
-    {
-        parameter->setValueNotifyingHost (parameter->getValue() > 0.5f ? 0.0f : 1.0f);
-        repaint();
-    }
+    auto& parameter = *audioProcessor.valueTreeState.getParameter (ParameterIds::filterMode);
+    parameter.setValueNotifyingHost (parameter.getValue() > 0.5f ? 0.0f : 1.0f);
+    repaint();
 }
 
 //==============================================================================
@@ -291,7 +240,7 @@ void TAMSELAudioProcessorEditor::resized()
 
 int TAMSELAudioProcessorEditor::readoutWidth (const juce::String& text)
 {
-    return (int) std::ceil (readoutFont().getStringWidthFloat (text)) + readoutPadding;
+    return (int) std::ceil (readoutFont().getStringWidthFloat (text)) + Layout::readoutPadding;
 }
 
 void TAMSELAudioProcessorEditor::timerCallback()
@@ -299,13 +248,15 @@ void TAMSELAudioProcessorEditor::timerCallback()
     // Only channel 0 is shown; the processor's copy is 0 until it has a record.
     grMeter.setGainReduction (audioProcessor.getMeterGainDb());
 
+    // A shown bubble reads the value the face shows now, which the opening
+    // animation or the host may have moved since the pointer event.
     if (showFrequencyReadout)
     {
+        updateFrequencyReadoutText();
         const auto w = readoutWidth (frequencyReadout.getText());
-        const auto x = frequencyKnobArea.getX() + frequencyKnobArea.getWidth() / 2.0f - (float) w / 2.0f;
-        const auto y = frequencyKnobArea.getY() + frequencyKnobArea.getHeight() / 2.0f
-                       - (float) knobIndicatorImage.getHeight() / 4.0f - 4.0f;
-        frequencyReadout.setBounds ((int) x, (int) y, w, readoutHeight);
+        const auto x = Layout::knobArea.centreX() - (float) w / 2.0f;
+        const auto y = Layout::knobArea.centreY() - (float) knobIndicatorImage.getHeight() / 4.0f - Layout::frequencyReadoutLift;
+        frequencyReadout.setBounds ((int) x, (int) y, w, Layout::readoutHeight);
         frequencyReadout.setVisible (true);
     }
     else
@@ -315,10 +266,11 @@ void TAMSELAudioProcessorEditor::timerCallback()
 
     if (showThresholdReadout)
     {
+        updateThresholdReadoutText();
         const auto w = readoutWidth (thresholdReadout.getText());
-        const auto x = thresholdFaderX + (float) thresholdHandleImage.getWidth() / 4.0f - 22.0f;
-        const auto y = thresholdHandleY() - (float) thresholdHandleImage.getHeight() / 4.0f - 13.0f;
-        thresholdReadout.setBounds ((int) x, (int) y, w, readoutHeight);
+        const auto x = Layout::faderX + (float) thresholdHandleImage.getWidth() / 4.0f - Layout::thresholdReadoutShiftX;
+        const auto y = thresholdHandleY() - (float) thresholdHandleImage.getHeight() / 4.0f - Layout::thresholdReadoutLift;
+        thresholdReadout.setBounds ((int) x, (int) y, w, Layout::readoutHeight);
         thresholdReadout.setVisible (true);
     }
     else
@@ -341,23 +293,15 @@ void TAMSELAudioProcessorEditor::timerCallback()
             // End on the parameters as they are now: a preset, a drag or the host
             // may have changed them while the animation overwrote the sliders.
             auto& state = audioProcessor.valueTreeState;
-            const auto endValue = [&state] (const char* id, float captured)
-            {
-                const auto* raw = state.getRawParameterValue (id);
-                return raw != nullptr ? raw->load() : captured;
-            };
-            thresholdSlider.setValue (endValue (ParameterIds::threshold, introThresholdTarget), juce::dontSendNotification);
-            frequencySlider.setValue (endValue (ParameterIds::frequency, introFrequencyTarget), juce::dontSendNotification);
+            thresholdSlider.setValue (state.getRawParameterValue (ParameterIds::threshold)->load(), juce::dontSendNotification);
+            frequencySlider.setValue (state.getRawParameterValue (ParameterIds::frequency)->load(), juce::dontSendNotification);
         }
     }
 
-    if (glowOverlay != nullptr)
-    {
-        glowOverlay->setSignalPresent (audioProcessor.signalPresent.load (std::memory_order_relaxed));
-        const auto mouse = getMouseXYRelative();
-        glowOverlay->setPointerPosition (juce::jlimit (0.0f, 1.0f, (float) mouse.x / (float) getWidth()),
-                                         juce::jlimit (0.0f, 1.0f, (float) mouse.y / (float) getHeight()));
-    }
+    glowOverlay->setSignalPresent (audioProcessor.signalPresent.load (std::memory_order_relaxed));
+    // The overlay holds a pointer outside the editor to its nearest edge.
+    const auto mouse = getMouseXYRelative();
+    glowOverlay->setPointerPosition ((float) mouse.x / (float) getWidth(), (float) mouse.y / (float) getHeight());
 
     repaint();
 }
@@ -403,7 +347,7 @@ void TAMSELAudioProcessorEditor::drawThresholdHandle (juce::Graphics& g)
     const auto h = (float) thresholdHandleImage.getHeight();
     const auto centreY = thresholdHandleY();
     g.drawImage (thresholdHandleImage,
-                 (int) (thresholdFaderX - (w * 0.5f) * 0.5f), (int) (centreY - (h * 0.5f) * 0.5f),
+                 (int) (Layout::faderX - (w * 0.5f) * 0.5f), (int) (centreY - (h * 0.5f) * 0.5f),
                  (int) (w * 0.5f), (int) (h * 0.5f),
                  0, 0, thresholdHandleImage.getWidth(), thresholdHandleImage.getHeight());
 }
@@ -415,21 +359,17 @@ void TAMSELAudioProcessorEditor::drawFrequencyKnob (juce::Graphics& g)
 
     const auto w = (float) knobIndicatorImage.getWidth();
     const auto h = (float) knobIndicatorImage.getHeight();
-    const auto angle = sliderPosition (frequencySlider) * knobAngleRange + knobAngleStart;
+    const auto angle = sliderPosition (frequencySlider) * Layout::knobAngleRange + Layout::knobAngleStart;
     const auto transform = juce::AffineTransform::scale (0.5f)
                                .translated (-w / 4.0f, -h / 4.0f)
                                .rotated (angle)
-                               .translated (frequencyKnobArea.getCentreX(), frequencyKnobArea.getCentreY() + knobCentreDrop);
+                               .translated (Layout::knobArea.centreX(), Layout::knobArea.centreY() + Layout::knobCentreDrop);
     g.drawImageTransformed (knobIndicatorImage, transform);
 }
 
 void TAMSELAudioProcessorEditor::drawFilterModeIcon (juce::Graphics& g)
 {
-    const auto* parameter = audioProcessor.valueTreeState.getParameter (ParameterIds::filterMode);
-
-    if (parameter == nullptr)
-        return;
-
+    const auto& parameter = *audioProcessor.valueTreeState.getParameter (ParameterIds::filterMode);
     const auto bounds = filterModeButton.getBounds().toFloat();
     const auto cx = bounds.getCentreX();
     const auto cy = bounds.getCentreY() + 1.0f;
@@ -437,7 +377,7 @@ void TAMSELAudioProcessorEditor::drawFilterModeIcon (juce::Graphics& g)
     juce::Path icon;
     icon.startNewSubPath (cx - 9.0f, cy + 3.0f);
 
-    if (parameter->getValue() > 0.5f)
+    if (parameter.getValue() > 0.5f)
     {
         // Highpass: a rising slope with a flat top.
         icon.lineTo (cx + 2.25f, cy - 3.0f);
@@ -459,7 +399,7 @@ void TAMSELAudioProcessorEditor::drawReadoutBubble (juce::Graphics& g, const juc
 {
     const auto r = label.getBounds().toFloat();
     g.setColour (bubbleFill);
-    g.fillRoundedRectangle (r, 4.0f);
+    g.fillRoundedRectangle (r, Layout::readoutCornerSize);
     g.setColour (white);
     g.setFont (readoutFont());
     g.drawText (label.getText(), r, juce::Justification::centred, true);
@@ -468,23 +408,22 @@ void TAMSELAudioProcessorEditor::drawReadoutBubble (juce::Graphics& g, const juc
 //==============================================================================
 float TAMSELAudioProcessorEditor::thresholdHandleY() const
 {
-    return thresholdFaderBottomY - sliderPosition (thresholdSlider) * (thresholdFaderBottomY - thresholdFaderTopY);
+    return Layout::faderHandleY (sliderPosition (thresholdSlider));
 }
 
 void TAMSELAudioProcessorEditor::setThresholdFromHandleY (float handleY)
 {
     const auto range = thresholdSlider.getRange();
-    const auto y = juce::jlimit (thresholdFaderTopY, thresholdFaderBottomY, handleY);
-    const auto t = 1.0f - (y - thresholdFaderTopY) / (thresholdFaderBottomY - thresholdFaderTopY);
+    const auto y = juce::jlimit (Layout::faderTopY, Layout::faderBottomY, handleY);
+    const auto t = 1.0f - (y - Layout::faderTopY) / Layout::faderTravel;
     thresholdSlider.setValue (range.getStart() + t * range.getLength(), juce::sendNotificationSync);
 }
 
 void TAMSELAudioProcessorEditor::updateFrequencyReadoutText()
 {
+    // The range starts at 1 kHz, so the text is always in kHz.
     const auto v = (float) frequencySlider.getValue();
-    const auto text = v < 1000.0f ? juce::String ((int) v) + " Hz"
-                                  : juce::String ((double) (v / 1000.0f), 1) + " kHz";
-    frequencyReadout.setText (text, juce::dontSendNotification);
+    frequencyReadout.setText (juce::String ((double) (v / 1000.0f), 1) + " kHz", juce::dontSendNotification);
 }
 
 void TAMSELAudioProcessorEditor::updateThresholdReadoutText()
@@ -492,25 +431,36 @@ void TAMSELAudioProcessorEditor::updateThresholdReadoutText()
     thresholdReadout.setText (juce::String ((double) (float) thresholdSlider.getValue(), 1) + " dB", juce::dontSendNotification);
 }
 
-bool TAMSELAudioProcessorEditor::isInKnobArea (juce::Point<float> p) const
+bool TAMSELAudioProcessorEditor::isInKnobArea (juce::Point<float> p)
 {
-    return frequencyKnobArea.contains (p);
+    return Layout::knobArea.toRectangle().contains (p);
 }
 
-bool TAMSELAudioProcessorEditor::isInFaderArea (juce::Point<float> p) const
+bool TAMSELAudioProcessorEditor::isInFaderArea (juce::Point<float> p)
 {
-    const juce::Rectangle<float> faderArea { thresholdFaderX - 35.0f, thresholdFaderTopY - 40.0f, 70.0f,
-                                             (thresholdFaderBottomY - thresholdFaderTopY) + 50.0f };
-    return faderArea.contains (p);
+    return Layout::faderArea.toRectangle().contains (p);
 }
 
 bool TAMSELAudioProcessorEditor::isInLogoArea (juce::Point<int> p)
 {
-    return juce::Rectangle<int> { 180, 31, 40, 65 }.contains (p);
+    return Layout::logoArea.toRectangle().contains (p);
+}
+
+void TAMSELAudioProcessorEditor::mouseEnter (const juce::MouseEvent& e)
+{
+    pointerAtEntry = e.position;
 }
 
 void TAMSELAudioProcessorEditor::mouseMove (const juce::MouseEvent& e)
 {
+    setMouseCursor (isInLogoArea (e.getPosition()) ? juce::MouseCursor::PointingHandCursor
+                                                   : juce::MouseCursor::NormalCursor);
+
+    if (pointerAtEntry == e.position)
+        return;
+
+    pointerAtEntry.reset();
+
     // A drag in progress keeps the bubble of its own control as it is.
     if (isInKnobArea (e.position) && ! isDraggingFrequency)
     {
@@ -537,8 +487,6 @@ void TAMSELAudioProcessorEditor::mouseMove (const juce::MouseEvent& e)
         showThresholdReadout = false;
     }
 
-    setMouseCursor (isInLogoArea (e.getPosition()) ? juce::MouseCursor::PointingHandCursor
-                                                   : juce::MouseCursor::NormalCursor);
     repaint();
 }
 
@@ -570,10 +518,10 @@ void TAMSELAudioProcessorEditor::mouseDown (const juce::MouseEvent& e)
         const auto handleY = thresholdHandleY();
         dragStartY = e.position.y;
 
-        if (std::abs (e.position.y - handleY) > thresholdJumpDistance)
+        if (std::abs (e.position.y - handleY) > Layout::faderJumpDistance)
         {
             setThresholdFromHandleY (e.position.y);
-            dragStartHandleY = juce::jlimit (thresholdFaderTopY, thresholdFaderBottomY, e.position.y);
+            dragStartHandleY = juce::jlimit (Layout::faderTopY, Layout::faderBottomY, e.position.y);
         }
         else
         {
@@ -591,7 +539,7 @@ void TAMSELAudioProcessorEditor::mouseDrag (const juce::MouseEvent& e)
     {
         // Relative to the previous event, so a drag past either end turns back at once.
         const auto range = frequencySlider.getRange();
-        frequencySlider.setValue (frequencySlider.getValue() + range.getLength() * (dragStartY - e.position.y) * frequencyDragPerPixel,
+        frequencySlider.setValue (frequencySlider.getValue() + range.getLength() * (dragStartY - e.position.y) * Layout::knobDragPerPixel,
                                   juce::sendNotificationSync);
         dragStartY = e.position.y;
         updateFrequencyReadoutText();

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 // The fixed 400 x 400 face. Threshold and frequency live in two hidden sliders
 // bound to their parameters; the editor paints and drags those controls
@@ -32,6 +33,7 @@ public:
     explicit TAMSELAudioProcessorEditor (TAMSELAudioProcessor&);
     ~TAMSELAudioProcessorEditor() override;
 
+    void mouseEnter (const juce::MouseEvent&) override;
     void mouseMove (const juce::MouseEvent&) override;
     void mouseExit (const juce::MouseEvent&) override;
     void mouseDown (const juce::MouseEvent&) override;
@@ -60,8 +62,8 @@ private:
     void setThresholdFromHandleY (float handleY);
     void updateFrequencyReadoutText();
     void updateThresholdReadoutText();
-    bool isInKnobArea (juce::Point<float>) const;
-    bool isInFaderArea (juce::Point<float>) const;
+    static bool isInKnobArea (juce::Point<float>);
+    static bool isInFaderArea (juce::Point<float>);
     static bool isInLogoArea (juce::Point<int>);
     static int readoutWidth (const juce::String& text);
 
@@ -73,11 +75,6 @@ private:
     // The background scaled to the face once, so a repaint at the face's own
     // pixel scale is a plain copy instead of an 826 x 826 resampling.
     juce::Image scaledBackgroundImage;
-
-    juce::Rectangle<float> frequencyKnobArea { 150.0f, 150.0f, 100.0f, 100.0f };
-    float thresholdFaderX = 130.0f;
-    float thresholdFaderTopY = 173.0f;
-    float thresholdFaderBottomY = 298.0f;
 
     bool isDraggingFrequency = false;
     bool isDraggingThreshold = false;
@@ -95,6 +92,10 @@ private:
     juce::Label thresholdReadout;
     bool showFrequencyReadout = false;
     bool showThresholdReadout = false;
+    // Where the pointer came in, until it first moves. A window that opens
+    // under a pointer at rest (or a child that appears or hides) makes JUCE
+    // report moves at that same spot; hovering starts with a real movement.
+    std::optional<juce::Point<float>> pointerAtEntry;
 
     std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> thresholdAttachment;
     std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> frequencyAttachment;

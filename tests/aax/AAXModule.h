@@ -4,9 +4,9 @@
 
 #include <string>
 
-// The AAX module as a host sees it: the file loaded with dlopen and its seven
-// entry points. Throws std::runtime_error when the file or an entry point is
-// missing.
+// The AAX module as a host sees it: the file loaded (dlopen on Linux,
+// LoadLibrary on Windows) and its seven entry points. Throws
+// std::runtime_error when the file or an entry point is missing.
 class AAXModule
 {
 public:

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ParameterAccess.h"
 #include "ParameterTable.h"
 #include "TAMSELAudioProcessor.h"
 #include "TAMSELAudioProcessorEditor.h"
@@ -48,11 +49,7 @@ protected:
 
     float parameterValue (const char* id) { return processor.valueTreeState.getRawParameterValue (id)->load(); }
 
-    void setParameterValue (const char* id, float value)
-    {
-        auto* parameter = processor.valueTreeState.getParameter (id);
-        parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
-    }
+    void setParameterValue (const char* id, float value) { TestSupport::setParameterValue (processor, id, value); }
 
     void tick (int times = 1)
     {
@@ -80,7 +77,7 @@ protected:
     // The editor's own paint, without its children in front of it.
     juce::Image paintFace()
     {
-        juce::Image image (juce::Image::ARGB, 400, 400, true);
+        juce::Image image (juce::Image::ARGB, editor->getWidth(), editor->getHeight(), true);
         juce::Graphics g (image);
         face().paint (g);
         return image;

@@ -1,5 +1,7 @@
 #include "EditorFixture.h"
 
+#include "EditorLayout.h"
+
 #include <array>
 #include <cmath>
 
@@ -17,19 +19,11 @@ struct HostRecorder : juce::AudioProcessorListener
     int gestures = 0;
 };
 
-constexpr int thresholdIndex = 0;
-constexpr int frequencyIndex = 1;
-constexpr int filterModeIndex = 6;
+constexpr int thresholdIndex = parameterIndex (ParameterIds::threshold);
+constexpr int frequencyIndex = parameterIndex (ParameterIds::frequency);
+constexpr int filterModeIndex = parameterIndex (ParameterIds::filterMode);
 
-std::vector<float> allParameterValues (TAMSELAudioProcessor& processor)
-{
-    std::vector<float> values;
-
-    for (auto* parameter : processor.getParameters())
-        values.push_back (parameter->getValue());
-
-    return values;
-}
+using TestSupport::allParameterValues;
 
 // Opening animation: eased out over 15 ticks from 9 dB / 1200 Hz below.
 float easedIntro (int tickNumber, float target, float drop)
@@ -50,10 +44,10 @@ TEST_F (EditorShell, IsAFixed400SquareBuiltInStackingOrder)
     EXPECT_EQ (editor->getHeight(), 400);
     EXPECT_FALSE (editor->isResizable());
 
-    EXPECT_EQ (presetButton().getBounds(), juce::Rectangle<int> (157, 276, 35, 27));
-    EXPECT_EQ (filterModeButton().getBounds(), juce::Rectangle<int> (210, 276, 35, 27));
+    EXPECT_EQ (presetButton().getBounds(), EditorLayout::presetButton.toRectangle());
+    EXPECT_EQ (filterModeButton().getBounds(), EditorLayout::filterModeButton.toRectangle());
     ASSERT_EQ (children<GRMeter>().size(), 1u);
-    EXPECT_EQ (children<GRMeter>()[0]->getBounds(), juce::Rectangle<int> (272, 158, 20, 140));
+    EXPECT_EQ (children<GRMeter>()[0]->getBounds(), EditorLayout::meter.toRectangle());
     EXPECT_TRUE (thresholdSlider().getBounds().isEmpty());
     EXPECT_TRUE (frequencySlider().getBounds().isEmpty());
     EXPECT_FALSE (frequencyReadout().isVisible());
@@ -74,6 +68,38 @@ TEST_F (EditorShell, IsAFixed400SquareBuiltInStackingOrder)
     EXPECT_EQ (editor->getChildComponent (n - 2), &presetButton());
     EXPECT_EQ (editor->getChildComponent (n - 1), &filterModeButton());
     EXPECT_EQ (editor->getChildComponent (n - 3), overlay);
+}
+
+// The fader's hit area is left out: the buttons lie over its lower end on
+// purpose, and being children they take the clicks there.
+TEST (EditorLayout, EveryControlLiesOnTheFaceAndClearOfTheOthers)
+{
+    namespace Layout = EditorLayout;
+    const juce::Rectangle<int> face (Layout::faceSize, Layout::faceSize);
+    const std::pair<const char*, juce::Rectangle<int>> controls[] = {
+        { "knob", Layout::knobArea.toRectangle().toNearestInt() },
+        { "preset button", Layout::presetButton.toRectangle() },
+        { "filter-mode button", Layout::filterModeButton.toRectangle() },
+        { "meter", Layout::meter.toRectangle() },
+        { "logo", Layout::logoArea.toRectangle() },
+    };
+
+    for (const auto& [name, bounds] : controls)
+    {
+        EXPECT_TRUE (face.contains (bounds)) << name;
+
+        for (const auto& [otherName, other] : controls)
+        {
+            if (name != otherName)
+            {
+                EXPECT_FALSE (bounds.intersects (other)) << name << " overlaps " << otherName;
+            }
+        }
+    }
+
+    EXPECT_TRUE (face.toFloat().contains (Layout::faderArea.toRectangle()));
+    // The meter has room for all its dots.
+    EXPECT_GE ((float) Layout::meter.height, (float) (Layout::meterDots - 1) * Layout::meterDotPitch + Layout::meterDotDiameter);
 }
 
 TEST_F (EditorShell, OpeningChangesNoParameterAndAlwaysShowsH)

@@ -1,10 +1,17 @@
 #include "EditorFixture.h"
 
+#include "EditorLayout.h"
+
 namespace
 {
-constexpr float knobX = 200.0f, knobY = 200.0f; // inside the knob only
-constexpr float faderX = 130.0f;                // inside the fader only
-constexpr float overlapX = 155.0f, overlapY = 200.0f;
+namespace Layout = EditorLayout;
+
+constexpr float knobX = Layout::knobArea.centreX(), knobY = Layout::knobArea.centreY(); // inside the knob only
+constexpr float faderX = Layout::faderX;                                                 // inside the fader only
+// The knob's left edge lies inside the fader's area.
+constexpr float overlapX = Layout::knobArea.x + 5.0f, overlapY = knobY;
+constexpr float faderAreaTop = Layout::faderArea.y;
+constexpr float faderAreaBottom = Layout::faderArea.y + Layout::faderArea.height - 1.0f;
 } // namespace
 
 class PointerInteraction : public EditorFixture
@@ -19,8 +26,12 @@ protected:
     float frequency() { return parameterValue (ParameterIds::frequency); }
     float threshold() { return parameterValue (ParameterIds::threshold); }
 
-    // Handle centre for a threshold in dB: 125 px of travel, linear in dB.
-    static float handleY (float dB) { return 298.0f - (dB + 80.0f) / 70.0f * 125.0f; }
+    // Handle centre for a threshold in dB, linear in dB over the parameter's range.
+    static float handleY (float dB)
+    {
+        const auto& range = *findFloatParameterSpec (ParameterIds::threshold);
+        return Layout::faderHandleY ((dB - range.minimum) / (range.maximum - range.minimum));
+    }
 };
 
 TEST_F (PointerInteraction, KnobDragMovesByItsOwnDisplacementAndClamps)
@@ -60,8 +71,8 @@ TEST_F (PointerInteraction, FaderPressJumpsOnlyWhenFarFromTheHandle)
         { "30 px below the handle jumps", -38.0f, handleY (-38.0f) + 30.0f, -54.8f },
         { "15 px below stays", -38.0f, handleY (-38.0f) + 15.0f, -38.0f },
         { "20 px above stays", -38.0f, handleY (-38.0f) - 20.0f, -38.0f },
-        { "top of the area holds to the range end", -38.0f, 133.0f, -10.0f },
-        { "bottom of the area holds to the range start", -10.0f, 307.0f, -80.0f },
+        { "top of the area holds to the range end", -38.0f, faderAreaTop, -10.0f },
+        { "bottom of the area holds to the range start", -10.0f, faderAreaBottom, -80.0f },
     };
 
     for (const auto& c : cases)
@@ -76,20 +87,22 @@ TEST_F (PointerInteraction, FaderPressJumpsOnlyWhenFarFromTheHandle)
 
 TEST_F (PointerInteraction, FaderFollowsThePointerOneToOneFromThePress)
 {
-    setParameterValue (ParameterIds::threshold, -38.0f); // handle at y 223
-    press (faderX, 238.0f);                               // 15 px below: no jump
-    drag (faderX, 243.0f);
+    setParameterValue (ParameterIds::threshold, -38.0f);
+    const auto pressY = handleY (-38.0f) + 15.0f; // no jump
+    press (faderX, pressY);
+    drag (faderX, pressY + 5.0f);
     EXPECT_NEAR (threshold(), -40.8f, 1e-4); // handle moved 5 px down
 
     // Above the top the value holds at the end, and stays there coming back
     // until the pointer returns to where the end was reached.
+    const auto topReachedY = pressY + (Layout::faderTopY - handleY (-38.0f));
     drag (faderX, 100.0f);
     EXPECT_FLOAT_EQ (threshold(), -10.0f);
-    drag (faderX, 180.0f);
+    drag (faderX, topReachedY - 8.0f);
     EXPECT_FLOAT_EQ (threshold(), -10.0f);
-    drag (faderX, 188.0f);
+    drag (faderX, topReachedY);
     EXPECT_FLOAT_EQ (threshold(), -10.0f);
-    drag (faderX, 213.0f); // handle 25 px below the top
+    drag (faderX, topReachedY + 25.0f); // handle 25 px below the top
     EXPECT_NEAR (threshold(), -24.0f, 1e-4);
 
     drag (faderX, 500.0f);
@@ -129,15 +142,18 @@ TEST_F (PointerInteraction, ReadoutTextsFollowTheValues)
 
 TEST_F (PointerInteraction, ReadoutsArePlacedByTheNextTick)
 {
-    juce::Font font (12.0f, juce::Font::plain);
-    const auto widthOf = [&font] (const juce::String& text) { return (int) std::ceil (font.getStringWidthFloat (text)) + 12; };
+    juce::Font font (Layout::readoutFontHeight, juce::Font::plain);
+    const auto widthOf = [&font] (const juce::String& text)
+    {
+        return (int) std::ceil (font.getStringWidthFloat (text)) + Layout::readoutPadding;
+    };
 
     move (knobX, knobY);
     EXPECT_FALSE (frequencyReadout().isVisible()); // not before the tick
     tick();
     ASSERT_TRUE (frequencyReadout().isVisible());
     const auto fw = widthOf ("12.0 kHz");
-    EXPECT_EQ (frequencyReadout().getBounds(), juce::Rectangle<int> ((int) (200.0f - (float) fw / 2.0f), 137, fw, 20));
+    EXPECT_EQ (frequencyReadout().getBounds(), juce::Rectangle<int> ((int) (knobX - (float) fw / 2.0f), 137, fw, Layout::readoutHeight));
     EXPECT_FALSE (thresholdReadout().isVisible());
 
     for (const auto& [dB, y] : { std::pair { -38.0f, 178 }, std::pair { -80.0f, 253 }, std::pair { -10.0f, 128 } })
@@ -148,7 +164,7 @@ TEST_F (PointerInteraction, ReadoutsArePlacedByTheNextTick)
         tick();
         ASSERT_TRUE (thresholdReadout().isVisible());
         const auto tw = widthOf (thresholdReadout().getText());
-        EXPECT_EQ (thresholdReadout().getBounds(), juce::Rectangle<int> (139, y, tw, 20));
+        EXPECT_EQ (thresholdReadout().getBounds(), juce::Rectangle<int> (139, y, tw, Layout::readoutHeight));
     }
 
     move (300.0f, 350.0f);
@@ -251,4 +267,52 @@ TEST_F (PointerInteraction, ReleaseOverTheLogoAsksForThePluginsPage)
     const auto frequencyAfter = frequency();
     drag (knobX, knobY - 50.0f);
     EXPECT_FLOAT_EQ (frequency(), frequencyAfter);
+}
+
+// Freshly opened: the opening animation has not run.
+class PointerAtOpening : public EditorFixture
+{
+protected:
+    void SetUp() override { openEditor(); }
+};
+
+// A window that opens under a pointer at rest gets JUCE's enter and a move at
+// the same spot, and more moves there whenever a child shows or hides. None
+// of that is hovering: no bubble until the pointer really moves.
+TEST_F (PointerAtOpening, AStillPointerOverTheKnobShowsNoBubbleUntilItMoves)
+{
+    const auto still = mouseAt (knobX, knobY);
+
+    face().mouseEnter (still);
+    for (int frame = 0; frame < 20; ++frame) // through the opening animation and beyond
+    {
+        face().mouseMove (still);
+        tick();
+        ASSERT_FALSE (frequencyReadout().isVisible()) << "tick " << frame;
+    }
+
+    move (knobX + 1.0f, knobY);
+    tick();
+    ASSERT_TRUE (frequencyReadout().isVisible());
+    EXPECT_EQ (frequencyReadout().getText(), "12.0 kHz");
+
+    // The cursor still follows a pointer that has not moved yet.
+    face().mouseExit (mouseAt (200.0f, 60.0f));
+    face().mouseEnter (mouseAt (200.0f, 60.0f));
+    move (200.0f, 60.0f);
+    EXPECT_EQ (face().getMouseCursor(), juce::MouseCursor (juce::MouseCursor::PointingHandCursor));
+}
+
+// Pointed at during the opening animation, the bubbles end on the values the
+// controls end on, not on the ones they passed when the pointer arrived.
+TEST_F (PointerAtOpening, BubblesShownDuringTheAnimationEndOnTheFinalValues)
+{
+    tick (3);
+    move (overlapX, overlapY);
+    EXPECT_NE (frequencyReadout().getText(), "12.0 kHz");
+    EXPECT_NE (thresholdReadout().getText(), "-38.0 dB");
+
+    tick (16);
+    EXPECT_EQ (frequencyReadout().getText(), "12.0 kHz");
+    EXPECT_EQ (thresholdReadout().getText(), "-38.0 dB");
 }

@@ -52,6 +52,30 @@ int maxAlpha (const juce::Image& image)
 
     return alpha;
 }
+// The smallest rectangle holding every pixel with any opacity.
+juce::Rectangle<int> inkBounds (const juce::Image& image)
+{
+    juce::Rectangle<int> ink;
+
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            if (image.getPixelAt (x, y).getAlpha() > 0)
+                ink = ink.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : ink.getUnion ({ x, y, 1, 1 });
+
+    return ink;
+}
+
+// The summed opacity of all pixels, in whole pixels.
+double inkCoverage (const juce::Image& image)
+{
+    double sum = 0.0;
+
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            sum += image.getPixelAt (x, y).getAlpha() / 255.0;
+
+    return sum;
+}
 } // namespace
 
 TEST (PresetButtonLookAndFeel, DrawsACapsuleOnlyWhilePressed)
@@ -69,17 +93,39 @@ TEST (PresetButtonLookAndFeel, DrawsACapsuleOnlyWhilePressed)
     EXPECT_EQ (pressed.getPixelAt (1, 14).getAlpha(), 0x1a);
 }
 
-TEST (PresetButtonLookAndFeel, FontIsTwelveHighBoldAtAnyHeight)
+// Small bold text that does not grow with the button: the same ink on a
+// pad-sized button and on a tall one, whole and inside the pad.
+TEST (PresetButtonLookAndFeel, TextKeepsItsSizeAtAnyButtonHeight)
 {
     LookAndFeel lookAndFeel;
-    juce::TextButton button;
+    ButtonOnPad pad;
+    const auto onPad = pad.text (lookAndFeel, false);
+    const auto padInk = inkBounds (onPad);
+    ASSERT_FALSE (padInk.isEmpty());
+    EXPECT_TRUE (juce::Rectangle<int> (1, 1, 33, 25).contains (padInk)) << padInk.toString();
 
-    for (const auto height : { 10, 27, 80 })
+    pad.button.setSize (35, 80);
+    juce::Image tall (juce::Image::ARGB, 35, 80, true);
     {
-        const auto font = lookAndFeel.getTextButtonFont (button, height);
-        EXPECT_FLOAT_EQ (font.getHeight(), 12.0f);
-        EXPECT_TRUE (font.isBold());
+        juce::Graphics g (tall);
+        lookAndFeel.drawButtonText (g, pad.button, false, false);
     }
+    const auto tallInk = inkBounds (tall);
+    EXPECT_EQ (tallInk.getWidth(), padInk.getWidth());
+    EXPECT_EQ (tallInk.getHeight(), padInk.getHeight());
+
+    for (const auto height : { 10, 80 })
+        EXPECT_EQ (lookAndFeel.getTextButtonFont (pad.button, height), lookAndFeel.getTextButtonFont (pad.button, 27)) << height;
+
+    // Bold: more ink than the same text in the plain face of the same size.
+    juce::Image plain (juce::Image::ARGB, 35, 27, true);
+    {
+        juce::Graphics g (plain);
+        g.setColour (juce::Colours::red);
+        g.setFont (lookAndFeel.getTextButtonFont (pad.button, 27).withStyle (juce::Font::plain));
+        g.drawText ("HM", plain.getBounds(), juce::Justification::centred);
+    }
+    EXPECT_GT (inkCoverage (onPad), inkCoverage (plain) * 1.15);
 }
 
 TEST (PresetButtonLookAndFeel, TextIsTheStandardLayoutOnePixelLower)

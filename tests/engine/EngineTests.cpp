@@ -286,7 +286,10 @@ TEST (Engine, MatchesThePlainReadingSampleForSample)
                 ASSERT_NEAR (a.data[(size_t) ch][(size_t) i], b.data[(size_t) ch][(size_t) i], 1.0e-6f)
                     << "block " << block << " channel " << ch << " sample " << i;
 
-            EXPECT_EQ (records.states[(size_t) ch].envelope, plain.channels[(size_t) ch].envelope);
+            // While the crossover glides, the engine's tangent may be an ulp
+            // nearer the exact one than std::tan, so the envelopes agree to
+            // within rounding rather than bit for bit.
+            EXPECT_NEAR (records.states[(size_t) ch].envelope, plain.channels[(size_t) ch].envelope, 1.0e-6f);
             EXPECT_NEAR (records.states[(size_t) ch].gain.load(), plain.channels[(size_t) ch].gain, 1.0e-6f);
             EXPECT_NEAR (records.states[(size_t) ch].gainDb.load(), plain.channels[(size_t) ch].gainDb, 1.0e-4f);
         }
@@ -294,6 +297,100 @@ TEST (Engine, MatchesThePlainReadingSampleForSample)
 
     // The material must actually have been reduced for the comparison to mean much.
     EXPECT_LT (plain.channels[0].gainDb, 0.0f);
+}
+
+TEST (Engine, AtASteadyCrossoverTheFiltersAndEnvelopeAreThePlainReadingBitForBit)
+{
+    for (const double fs : { 44100.0, 96000.0, 192000.0 })
+        for (const int numChannels : { 1, 2 })
+        {
+            DeEsserEngine::Settings settings;
+            settings.frequencyHz = 1000.0f; // where the low-pass is most sensitive to its last bits
+            settings.thresholdDb = -60.0f;
+            DeEsserEngine engine;
+            engine.prepare (fs, settings.frequencyHz);
+            PlainDeEsser plain (fs, settings.frequencyHz, numChannels);
+            Records records (numChannels);
+
+            for (int block = 0; block < 20; ++block)
+            {
+                TestBuffer a (numChannels, 512);
+                fillSibilantVoice (a, fs, (unsigned) block, block * 512);
+                auto b = a;
+                for (int ch = 0; ch < numChannels; ++ch)
+                    b.pointers[(size_t) ch] = b.data[(size_t) ch].data();
+
+                engine.process (a.channels(), numChannels, 512, settings, records.data(), records.size());
+                plain.process (b.channels(), numChannels, 512, settings);
+            }
+
+            for (int ch = 0; ch < numChannels; ++ch)
+                EXPECT_EQ (records.states[(size_t) ch].envelope, plain.channels[(size_t) ch].envelope)
+                    << fs << " Hz, channel " << ch << " of " << numChannels;
+        }
+}
+
+TEST (Engine, GlidesStayWithinAMillionthOfThePlainReadingAtEveryRate)
+{
+    // Glides over the whole frequency range, up and down and between nearby
+    // values, in mono and stereo, with block lengths that end ramps part-way
+    // through a channel, at every sample rate a host may run.
+    const double rates[] { 8000, 11025, 22050, 32000, 44100, 48000, 88200, 96000, 176400, 192000, 384000 };
+    const float targets[] { 1000.0f, 20000.0f, 1000.0f, 5000.0f, 5300.0f, 15000.0f };
+
+    for (const auto fs : rates)
+        for (const int numChannels : { 1, 2 })
+        {
+            DeEsserEngine::Settings settings;
+            settings.frequencyHz = 12000.0f;
+            settings.thresholdDb = -50.0f;
+            DeEsserEngine engine;
+            engine.prepare (fs, settings.frequencyHz);
+            PlainDeEsser plain (fs, settings.frequencyHz, numChannels);
+            Records records (numChannels);
+
+            // Long enough at each target for the ramp of 0.05 s to arrive.
+            const auto blockSize = 500 + 13 * numChannels;
+            const auto blocksPerTarget = (int) std::ceil (0.06 * fs / blockSize);
+            float largest = 0.0f;
+            int block = 0;
+
+            for (const auto target : targets)
+            {
+                settings.frequencyHz = target;
+                for (int b = 0; b < blocksPerTarget; ++b, ++block)
+                {
+                    TestBuffer a (numChannels, blockSize);
+                    fillSibilantVoice (a, fs, (unsigned) block, block * blockSize);
+                    auto expected = a;
+                    for (int ch = 0; ch < numChannels; ++ch)
+                        expected.pointers[(size_t) ch] = expected.data[(size_t) ch].data();
+
+                    engine.process (a.channels(), numChannels, blockSize, settings, records.data(), records.size());
+                    plain.process (expected.channels(), numChannels, blockSize, settings);
+
+                    for (int ch = 0; ch < numChannels; ++ch)
+                        for (int i = 0; i < blockSize; ++i)
+                            largest = std::max (largest, std::abs (a.data[(size_t) ch][(size_t) i] - expected.data[(size_t) ch][(size_t) i]));
+                }
+            }
+
+            EXPECT_LE (largest, 1.0e-6f) << fs << " Hz, " << numChannels << " channel(s)";
+            EXPECT_LT (plain.channels[0].gainDb, 0.0f) << fs << " Hz: the material must be reduced for the comparison to mean much";
+        }
+}
+
+TEST (Crossover, GlideTangentIsTheNearestFloat)
+{
+    // Every 37th float from the angle of 1 kHz at 384 kHz to 0.49 pi.
+    int checked = 0;
+    for (auto angle = 0.008f; angle <= 0.49f * 3.1415927f; ++checked)
+    {
+        ASSERT_EQ (DeEsserEngine::glideTangent (angle), (float) std::tan ((double) angle)) << angle;
+        for (int i = 0; i < 37; ++i)
+            angle = std::nextafter (angle, 2.0f);
+    }
+    EXPECT_GT (checked, 1000000);
 }
 
 TEST (Smoother, StereoRampUsesStepsPerSampleOfEachChannel)

@@ -1,15 +1,10 @@
+#include "ParameterAccess.h"
 #include "ParameterTable.h"
 #include "TAMSELAudioProcessor.h"
 
 #include <gtest/gtest.h>
 
-namespace
-{
-    juce::RangedAudioParameter& parameter (TAMSELAudioProcessor& p, const char* id)
-    {
-        return *p.valueTreeState.getParameter (id);
-    }
-}
+using TestSupport::parameter;
 
 TEST (Parameters, HostOrderNamesAndDefaults)
 {
@@ -115,4 +110,55 @@ TEST (Parameters, TableLookup)
     EXPECT_EQ (findFloatParameterSpec ("ratio")->maximum, 50.0f);
     EXPECT_EQ (findFloatParameterSpec ("bypass"), nullptr);
     EXPECT_EQ (findFloatParameterSpec ("nonsense"), nullptr);
+
+    ASSERT_NE (findParameterSpec ("filterMode"), nullptr);
+    EXPECT_EQ (findParameterSpec ("filterMode")->kind, ParameterSpec::Kind::choice);
+    EXPECT_EQ (findParameterSpec ("nonsense"), nullptr);
+    EXPECT_EQ (floatParameterSpecs.size(), 5u);
+
+    EXPECT_EQ (parameterIndex ("threshold"), 0);
+    EXPECT_EQ (parameterIndex ("filterMode"), 6);
+    EXPECT_EQ (parameterIndex ("nonsense"), -1);
 }
+
+// The processor's parameters are the table's rows, one for one and in the
+// table's order, so a row moved in the table moves in every host.
+TEST (Parameters, ProcessorFollowsTheTableRowByRow)
+{
+    TAMSELAudioProcessor p;
+    const auto& params = p.getParameters();
+    ASSERT_EQ ((size_t) params.size(), parameterSpecs.size());
+
+    for (size_t i = 0; i < parameterSpecs.size(); ++i)
+    {
+        const auto& spec = parameterSpecs[i];
+        SCOPED_TRACE (spec.id);
+        auto* param = dynamic_cast<juce::RangedAudioParameter*> (params[(int) i]);
+        ASSERT_NE (param, nullptr);
+        EXPECT_EQ (param->getParameterID(), spec.id);
+        EXPECT_EQ (param->getName (100), spec.name);
+        EXPECT_FLOAT_EQ (param->convertFrom0to1 (param->getDefaultValue()), spec.defaultValue);
+        EXPECT_FLOAT_EQ (param->getNormalisableRange().start, spec.minimum);
+        EXPECT_FLOAT_EQ (param->getNormalisableRange().end, spec.maximum);
+
+        switch (spec.kind)
+        {
+            case ParameterSpec::Kind::number:
+                EXPECT_NE (dynamic_cast<juce::AudioParameterFloat*> (param), nullptr);
+                EXPECT_FLOAT_EQ (param->getNormalisableRange().interval, spec.step);
+                EXPECT_FLOAT_EQ (param->getNormalisableRange().skew, spec.skew);
+                break;
+            case ParameterSpec::Kind::toggle:
+                EXPECT_NE (dynamic_cast<juce::AudioParameterBool*> (param), nullptr);
+                break;
+            case ParameterSpec::Kind::choice:
+            {
+                auto* choice = dynamic_cast<juce::AudioParameterChoice*> (param);
+                ASSERT_NE (choice, nullptr);
+                EXPECT_EQ (choice->choices, juce::StringArray (spec.choices.data(), (int) spec.choices.size()));
+                break;
+            }
+        }
+    }
+}
+

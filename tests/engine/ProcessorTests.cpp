@@ -1,3 +1,4 @@
+#include "ParameterAccess.h"
 #include "ParameterTable.h"
 #include "TAMSELAudioProcessor.h"
 
@@ -9,24 +10,9 @@ namespace
 {
     using Set = juce::AudioChannelSet;
 
-    juce::RangedAudioParameter& parameter (TAMSELAudioProcessor& p, const char* id)
-    {
-        return *p.valueTreeState.getParameter (id);
-    }
-
-    void setValue (TAMSELAudioProcessor& p, const char* id, float value)
-    {
-        auto& param = parameter (p, id);
-        param.setValueNotifyingHost (param.convertTo0to1 (value));
-    }
-
-    std::vector<float> allValues (TAMSELAudioProcessor& p)
-    {
-        std::vector<float> values;
-        for (auto* param : p.getParameters())
-            values.push_back (param->getValue());
-        return values;
-    }
+    using TestSupport::allParameterValues;
+    using TestSupport::parameter;
+    using TestSupport::setParameterValue;
 
     juce::MemoryBlock stateOf (TAMSELAudioProcessor& p)
     {
@@ -94,7 +80,7 @@ TEST (Processor, AnswersTheHost)
     EXPECT_EQ (p.getBus (false, 0)->getName(), "Output");
 
     EXPECT_EQ (p.getNumPrograms(), 1);
-    const auto before = allValues (p);
+    const auto before = allParameterValues (p);
     for (int index : { 0, 1, -1, 99 })
     {
         EXPECT_EQ (p.getProgramName (index), juce::String());
@@ -102,7 +88,7 @@ TEST (Processor, AnswersTheHost)
         p.changeProgramName (index, "x");
         EXPECT_EQ (p.getCurrentProgram(), 0);
     }
-    EXPECT_EQ (allValues (p), before);
+    EXPECT_EQ (allParameterValues (p), before);
 }
 
 TEST (Processor, PrepareSizesAndResetsRecords)
@@ -115,14 +101,14 @@ TEST (Processor, PrepareSizesAndResetsRecords)
     ASSERT_EQ (p.channelStates.size(), 2);
 
     // 2400 steps at 48 kHz, starting on the current frequency with no ramp.
-    setValue (p, ParameterIds::frequency, 7000.0f);
+    setParameterValue (p, ParameterIds::frequency, 7000.0f);
     p.prepareToPlay (48000.0, 512);
     const auto& smoother = p.getEngine().getFrequencySmoother();
     EXPECT_FALSE (smoother.isSmoothing());
     EXPECT_EQ (smoother.getCurrentValue(), 7000.0f);
 
     auto buffer = sibilantBlock (1, 512);
-    setValue (p, ParameterIds::frequency, 8000.0f);
+    setParameterValue (p, ParameterIds::frequency, 8000.0f);
     juce::MidiBuffer midi;
     p.processBlock (buffer, midi);
     EXPECT_NEAR (smoother.getCurrentValue(), 7000.0f + 512.0f * 1000.0f / 2400.0f, 0.5f);
@@ -163,7 +149,7 @@ TEST (Processor, ReleaseResetsAndProcessingGoesOn)
 TEST (Processor, BypassFreezesEverythingButGainDb)
 {
     TAMSELAudioProcessor p;
-    setValue (p, ParameterIds::threshold, -80.0f);
+    setParameterValue (p, ParameterIds::threshold, -80.0f);
     p.prepareToPlay (48000.0, 512);
     juce::MidiBuffer midi;
 
@@ -172,8 +158,8 @@ TEST (Processor, BypassFreezesEverythingButGainDb)
     ASSERT_LT (p.getMeterGainDb(), 0.0f);
     const auto envelope = p.channelStates[0]->envelope;
 
-    setValue (p, ParameterIds::bypass, 1.0f);
-    setValue (p, ParameterIds::frequency, 3000.0f);
+    setParameterValue (p, ParameterIds::bypass, 1.0f);
+    setParameterValue (p, ParameterIds::frequency, 3000.0f);
     juce::AudioBuffer<float> silence (2, 512);
     silence.clear();
     auto untouched = sibilantBlock (2, 512);
@@ -229,13 +215,13 @@ TEST (Processor, ExtraOutputChannelsAreCleared)
 TEST (State, RoundTripRestoresEveryParameter)
 {
     TAMSELAudioProcessor source;
-    setValue (source, ParameterIds::threshold, -61.3f);
-    setValue (source, ParameterIds::frequency, 4560.0f);
-    setValue (source, ParameterIds::attack, 12.5f);
-    setValue (source, ParameterIds::release, 321.0f);
-    setValue (source, ParameterIds::ratio, 17.2f);
-    setValue (source, ParameterIds::bypass, 1.0f);
-    setValue (source, ParameterIds::filterMode, 1.0f);
+    setParameterValue (source, ParameterIds::threshold, -61.3f);
+    setParameterValue (source, ParameterIds::frequency, 4560.0f);
+    setParameterValue (source, ParameterIds::attack, 12.5f);
+    setParameterValue (source, ParameterIds::release, 321.0f);
+    setParameterValue (source, ParameterIds::ratio, 17.2f);
+    setParameterValue (source, ParameterIds::bypass, 1.0f);
+    setParameterValue (source, ParameterIds::filterMode, 1.0f);
 
     const auto state = stateOf (source);
     ASSERT_GT (state.getSize(), 8u);
@@ -248,14 +234,14 @@ TEST (State, RoundTripRestoresEveryParameter)
 
     TAMSELAudioProcessor restored;
     restored.setStateInformation (state.getData(), (int) state.getSize());
-    EXPECT_EQ (allValues (restored), allValues (source));
+    EXPECT_EQ (allParameterValues (restored), allParameterValues (source));
 }
 
 TEST (State, RejectedBlobsChangeNothing)
 {
     TAMSELAudioProcessor p;
-    setValue (p, ParameterIds::threshold, -50.0f);
-    const auto before = allValues (p);
+    setParameterValue (p, ParameterIds::threshold, -50.0f);
+    const auto before = allParameterValues (p);
 
     auto valid = stateOf (p);
     std::vector<juce::MemoryBlock> blobs;
@@ -294,11 +280,85 @@ TEST (State, RejectedBlobsChangeNothing)
     for (auto& blob : blobs)
     {
         p.setStateInformation (blob.getData(), (int) blob.getSize());
-        ASSERT_EQ (allValues (p), before);
+        ASSERT_EQ (allParameterValues (p), before);
     }
 
     p.setStateInformation (nullptr, 0);
-    EXPECT_EQ (allValues (p), before);
+    EXPECT_EQ (allParameterValues (p), before);
+}
+
+// A blob cut anywhere, however much of it is left, restores nothing: the
+// cut closing tag of the root and a count past the end are the cases JUCE's
+// own reader lets through.
+TEST (State, CutBlobsAreRefusedWhole)
+{
+    TAMSELAudioProcessor source;
+    setParameterValue (source, ParameterIds::threshold, -61.0f);
+    setParameterValue (source, ParameterIds::ratio, 33.0f);
+    const auto state = stateOf (source);
+
+    TAMSELAudioProcessor p;
+    setParameterValue (p, ParameterIds::threshold, -50.0f);
+    const auto before = allParameterValues (p);
+
+    // Without its final zero the document is still whole.
+    for (size_t size = 9; size < state.getSize() - 1; ++size)
+    {
+        p.setStateInformation (state.getData(), (int) size);
+        ASSERT_EQ (allParameterValues (p), before) << "cut to " << size << " of " << state.getSize() << " bytes";
+    }
+
+    // The same cuts with the count made to fit: the document itself is incomplete.
+    for (size_t size = 9; size < state.getSize() - 1; ++size)
+    {
+        juce::MemoryBlock cut (state.getData(), size);
+        const auto count = (juce::uint32) (size - 8);
+        cut.copyFrom (&count, 4, 4);
+        p.setStateInformation (cut.getData(), (int) cut.getSize());
+        ASSERT_EQ (allParameterValues (p), before) << "cut to " << size << " bytes, count " << count;
+    }
+
+    juce::MemoryBlock noZero (state.getData(), state.getSize() - 1);
+    p.setStateInformation (noZero.getData(), (int) noZero.getSize());
+    EXPECT_EQ (allParameterValues (p), allParameterValues (source));
+}
+
+// What this and earlier builds wrote, and what hosts hand back around it.
+TEST (State, WholeStatesOfEveryWriterRestore)
+{
+    TAMSELAudioProcessor source;
+    setParameterValue (source, ParameterIds::threshold, -61.0f);
+    setParameterValue (source, ParameterIds::frequency, 5500.0f);
+    const auto xml = source.valueTreeState.copyState().createXml();
+
+    const auto framed = [] (const juce::String& text)
+    {
+        juce::MemoryBlock block ("VC2!", 4);
+        const auto count = (juce::uint32) text.getNumBytesAsUTF8();
+        block.append (&count, 4);
+        block.append (text.toRawUTF8(), count + 1);
+        return block;
+    };
+
+    auto withTrailingBytes = stateOf (source);
+    withTrailingBytes.append ("\0\0\0\0JUCEPrivateData", 19);
+
+    const auto defaultThreshold = findFloatParameterSpec (ParameterIds::threshold)->defaultValue;
+    const struct { const char* name; juce::MemoryBlock blob; float threshold; } cases[] {
+        { "this build", stateOf (source), -61.0f },
+        { "indented with a declaration", framed (xml->toString()), -61.0f },
+        { "indented, closing tag spaced", framed (xml->toString().replace ("</TAMSELParameters>", "</TAMSELParameters >")), -61.0f },
+        { "bytes after the final zero", withTrailingBytes, -61.0f },
+        { "one empty element", framed ("<TAMSELParameters/>"), defaultThreshold },
+    };
+
+    for (const auto& c : cases)
+    {
+        TAMSELAudioProcessor p;
+        setParameterValue (p, ParameterIds::threshold, -50.0f);
+        p.setStateInformation (c.blob.getData(), (int) c.blob.getSize());
+        EXPECT_FLOAT_EQ (p.valueTreeState.getRawParameterValue (ParameterIds::threshold)->load(), c.threshold) << c.name;
+    }
 }
 
 TEST (State, RootTagIsMatchedWithoutRegardToCase)
@@ -312,7 +372,7 @@ TEST (State, RootTagIsMatchedWithoutRegardToCase)
 TEST (State, ValuesAStateCannotGiveKeepTheCurrentOnes)
 {
     TAMSELAudioProcessor p;
-    setValue (p, ParameterIds::threshold, -50.0f);
+    setParameterValue (p, ParameterIds::threshold, -50.0f);
 
     juce::XmlElement xml ("TAMSELParameters");
     auto* threshold = xml.createNewChildElement ("PARAM");

@@ -62,7 +62,7 @@ namespace
         {
             const auto state = chunk (AAXEffectInstance::juceChunkID);
             reader.setStateInformation (state.data(), (int) state.size());
-            return FuzzChecks::parameterValues (reader);
+            return FuzzChecks::allParameterValues (reader);
         }
 
         AAX_Controller controller;

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "FuzzTarget.h"
+#include "ParameterAccess.h"
 #include "TAMSELAudioProcessor.h"
+#include "TestSignals.h"
 
 #include <cmath>
 #include <cstdio>
@@ -20,15 +23,7 @@ namespace FuzzChecks
         }
     }
 
-    inline std::vector<float> parameterValues (juce::AudioProcessor& processor)
-    {
-        std::vector<float> values;
-
-        for (auto* parameter : processor.getParameters())
-            values.push_back (parameter->getValue());
-
-        return values;
-    }
+    using TestSupport::allParameterValues;
 
     inline bool allNormalised (const std::vector<float>& values)
     {
@@ -55,15 +50,9 @@ namespace FuzzChecks
 
         for (int block = 0; block < 3; ++block)
         {
-            for (int ch = 0; ch < 2; ++ch)
-                for (int i = 0; i < 256; ++i)
-                    buffer.setSample (ch, i, 0.7f * (random.nextFloat() * 2.0f - 1.0f));
-
+            TestSupport::fillWithNoise (buffer, random, 0.7f);
             processor.processBlock (buffer, midi);
-
-            for (int ch = 0; ch < 2; ++ch)
-                for (int i = 0; i < 256; ++i)
-                    require (std::isfinite (buffer.getSample (ch, i)), "output stays finite after a state");
+            require (TestSupport::isFinite (buffer), "output stays finite after a state");
         }
 
         const auto& smoother = processor.getEngine().getFrequencySmoother();

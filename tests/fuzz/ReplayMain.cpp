@@ -1,9 +1,8 @@
+#include "FuzzTarget.h"
+
 #include <juce_core/juce_core.h>
 
-#include <cstdint>
 #include <cstdio>
-
-extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size);
 
 // Without libFuzzer (the plain build) a fuzz target runs once over every file
 // of the corpus folders named on the command line, so that the corpus, and

@@ -43,10 +43,10 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     const auto blobSize = (int) std::min (size, (size_t) 1 << 20);
 
     processor.setStateInformation (fixture.baseline.getData(), (int) fixture.baseline.getSize());
-    const auto before = parameterValues (processor);
+    const auto before = allParameterValues (processor);
 
     processor.setStateInformation (data, blobSize);
-    const auto after = parameterValues (processor);
+    const auto after = allParameterValues (processor);
 
     if (! isReadableState (data, blobSize))
     {
@@ -61,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 
     TAMSELAudioProcessor restored;
     restored.setStateInformation (saved.getData(), (int) saved.getSize());
-    require (parameterValues (restored) == after, "a restored state round-trips exactly");
+    require (allParameterValues (restored) == after, "a restored state round-trips exactly");
 
     requireFiniteProcessing (processor);
     return 0;

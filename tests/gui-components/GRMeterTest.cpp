@@ -1,3 +1,4 @@
+#include "EditorLayout.h"
 #include "GRMeter.h"
 
 #include <gtest/gtest.h>
@@ -21,7 +22,7 @@ namespace
         void releaseResources() override {}
     };
 
-    constexpr int numDots = 20;
+    constexpr int numDots = EditorLayout::meterDots;
 
     struct GRMeterTest : ::testing::Test
     {
@@ -31,7 +32,7 @@ namespace
 
         GRMeterTest()
         {
-            meter.setBounds (272, 158, 20, 140);
+            meter.setBounds (EditorLayout::meter.toRectangle());
             meter.setVisible (true);
             meter.setCachedComponentImage (new RepaintCounter (repaints));
             meter.setNumSegments (numDots);

@@ -1,5 +1,7 @@
 #include "MessagePump.h"
+#include "ParameterAccess.h"
 #include "TAMSELAudioProcessor.h"
+#include "TestSignals.h"
 
 #include <gtest/gtest.h>
 
@@ -27,22 +29,8 @@ namespace
 
     [[maybe_unused]] const auto* const environment = ::testing::AddGlobalTestEnvironment (new JuceEnvironment());
 
-    void fillWithNoise (juce::AudioBuffer<float>& buffer, juce::Random& random, float level)
-    {
-        for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-            for (int i = 0; i < buffer.getNumSamples(); ++i)
-                buffer.setSample (ch, i, level * (random.nextFloat() * 2.0f - 1.0f));
-    }
-
-    bool isFinite (const juce::AudioBuffer<float>& buffer)
-    {
-        for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-            for (int i = 0; i < buffer.getNumSamples(); ++i)
-                if (! std::isfinite (buffer.getSample (ch, i)))
-                    return false;
-
-        return true;
-    }
+    using TestSupport::fillWithNoise;
+    using TestSupport::isFinite;
 
     // An audio thread that processes blocks of noise until it is stopped.
     class AudioThread
@@ -87,15 +75,7 @@ namespace
         std::thread thread;
     };
 
-    std::vector<float> parameterValues (TAMSELAudioProcessor& p)
-    {
-        std::vector<float> values;
-
-        for (auto* parameter : p.getParameters())
-            values.push_back (parameter->getValue());
-
-        return values;
-    }
+    using TestSupport::allParameterValues;
 }
 
 TEST (Lifecycle, HundredInstancesCreatedUsedAndDestroyed)
@@ -170,7 +150,7 @@ TEST (Lifecycle, StateSavedFromAnotherThreadWhileProcessingRestoresCleanly)
     processor.prepareToPlay (48000.0, 256);
     processor.valueTreeState.getParameter ("threshold")->setValueNotifyingHost (0.25f);
     processor.valueTreeState.getParameter ("ratio")->setValueNotifyingHost (0.75f);
-    const auto expected = parameterValues (processor);
+    const auto expected = allParameterValues (processor);
 
     AudioThread audio (processor);
     std::vector<juce::MemoryBlock> saved;
@@ -195,7 +175,7 @@ TEST (Lifecycle, StateSavedFromAnotherThreadWhileProcessingRestoresCleanly)
         SCOPED_TRACE (n);
         TAMSELAudioProcessor restored;
         restored.setStateInformation (saved[n].getData(), (int) saved[n].getSize());
-        ASSERT_EQ (parameterValues (restored), expected);
+        ASSERT_EQ (allParameterValues (restored), expected);
     }
 }
 

@@ -38,10 +38,8 @@ namespace
     Settings defaults()
     {
         Settings s;
-        for (auto& spec : floatParameterSpecs)
+        for (auto& spec : parameterSpecs)
             s.push_back (spec.defaultValue);
-        s.push_back (0.0f);
-        s.push_back (0.0f);
         return s;
     }
 
@@ -69,9 +67,7 @@ namespace
         TAMSELAudioProcessor processor;
         for (size_t slot = 0; slot < settings.size(); ++slot)
         {
-            const auto id = slot < floatParameterSpecs.size() ? juce::String (floatParameterSpecs[slot].id)
-                                                              : juce::String (slot == 5 ? ParameterIds::bypass : ParameterIds::filterMode);
-            auto* parameter = processor.valueTreeState.getParameter (id);
+            auto* parameter = processor.valueTreeState.getParameter (parameterSpecs[slot].id);
             parameter->setValueNotifyingHost (parameter->convertTo0to1 (settings[slot]));
         }
 
@@ -357,10 +353,11 @@ TEST (LV2Bundle, DescribesThePluginAsACompressorWithOneControlPortPerParameter)
         lilv_port_get_range (w.plugin, port, &def, &min, &max);
         ASSERT_TRUE (def && min && max);
 
-        if (slot < floatParameterSpecs.size())
+        const auto& spec = parameterSpecs[slot];
+        EXPECT_EQ (symbol, spec.id);
+
+        if (spec.kind == ParameterSpec::Kind::number)
         {
-            const auto& spec = floatParameterSpecs[slot];
-            EXPECT_EQ (symbol, spec.id);
             EXPECT_FLOAT_EQ (lilv_node_as_float (def), spec.defaultValue);
             EXPECT_FLOAT_EQ (lilv_node_as_float (min), spec.minimum);
             EXPECT_FLOAT_EQ (lilv_node_as_float (max), spec.maximum);
@@ -401,7 +398,7 @@ TEST (LV2Bundle, DescribesThePluginAsACompressorWithOneControlPortPerParameter)
         labels[lilv_node_as_float (lilv_scale_point_get_value (point))] = lilv_node_as_string (lilv_scale_point_get_label (point));
     }
     lilv_scale_points_free (points);
-    EXPECT_EQ (labels, (std::map<float, std::string> { { 0.0f, filterModeChoices[0] }, { 1.0f, filterModeChoices[1] } }));
+    EXPECT_EQ (labels, (std::map<float, std::string> { { 0.0f, findParameterSpec (ParameterIds::filterMode)->choices[0] }, { 1.0f, findParameterSpec (ParameterIds::filterMode)->choices[1] } }));
 
     auto* meter = lilv_plugin_get_port_by_index (w.plugin, gainReductionPort);
     EXPECT_TRUE (lilv_port_is_a (w.plugin, meter, w.uri (LV2_CORE__ControlPort)));

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <dlfcn.h>
+#include <malloc.h>
 #include <new>
 #include <pthread.h>
 
@@ -172,75 +173,28 @@ extern "C"
     void* pvalloc (size_t size) { return memalign (4096, (size + 4095) & ~size_t (4095)); }
 
     //==========================================================================
-    int pthread_mutex_lock (pthread_mutex_t* m)
-    {
-        static std::atomic<int (*) (pthread_mutex_t*)> real { nullptr };
-        countLock();
-        return realFunction (real, "pthread_mutex_lock") (m);
+    // Each lock function counts the call, then forwards it to the definition
+    // that ours hides, found once by name.
+#define TAMSEL_COUNTED_LOCK(name, parameters, arguments)                  \
+    int name parameters                                                   \
+    {                                                                     \
+        static std::atomic<int (*) parameters> real { nullptr };         \
+        countLock();                                                      \
+        return realFunction (real, #name) arguments;                      \
     }
 
-    int pthread_mutex_trylock (pthread_mutex_t* m)
-    {
-        static std::atomic<int (*) (pthread_mutex_t*)> real { nullptr };
-        countLock();
-        return realFunction (real, "pthread_mutex_trylock") (m);
-    }
+    TAMSEL_COUNTED_LOCK (pthread_mutex_lock, (pthread_mutex_t* m), (m))
+    TAMSEL_COUNTED_LOCK (pthread_mutex_trylock, (pthread_mutex_t* m), (m))
+    TAMSEL_COUNTED_LOCK (pthread_rwlock_rdlock, (pthread_rwlock_t* l), (l))
+    TAMSEL_COUNTED_LOCK (pthread_rwlock_wrlock, (pthread_rwlock_t* l), (l))
+    TAMSEL_COUNTED_LOCK (pthread_rwlock_tryrdlock, (pthread_rwlock_t* l), (l))
+    TAMSEL_COUNTED_LOCK (pthread_rwlock_trywrlock, (pthread_rwlock_t* l), (l))
+    TAMSEL_COUNTED_LOCK (pthread_rwlock_timedrdlock, (pthread_rwlock_t* l, const struct timespec* t), (l, t))
+    TAMSEL_COUNTED_LOCK (pthread_rwlock_timedwrlock, (pthread_rwlock_t* l, const struct timespec* t), (l, t))
+    TAMSEL_COUNTED_LOCK (pthread_spin_lock, (pthread_spinlock_t* l), (l))
+    TAMSEL_COUNTED_LOCK (pthread_spin_trylock, (pthread_spinlock_t* l), (l))
 
-    int pthread_rwlock_rdlock (pthread_rwlock_t* l)
-    {
-        static std::atomic<int (*) (pthread_rwlock_t*)> real { nullptr };
-        countLock();
-        return realFunction (real, "pthread_rwlock_rdlock") (l);
-    }
-
-    int pthread_rwlock_wrlock (pthread_rwlock_t* l)
-    {
-        static std::atomic<int (*) (pthread_rwlock_t*)> real { nullptr };
-        countLock();
-        return realFunction (real, "pthread_rwlock_wrlock") (l);
-    }
-
-    int pthread_rwlock_tryrdlock (pthread_rwlock_t* l)
-    {
-        static std::atomic<int (*) (pthread_rwlock_t*)> real { nullptr };
-        countLock();
-        return realFunction (real, "pthread_rwlock_tryrdlock") (l);
-    }
-
-    int pthread_rwlock_trywrlock (pthread_rwlock_t* l)
-    {
-        static std::atomic<int (*) (pthread_rwlock_t*)> real { nullptr };
-        countLock();
-        return realFunction (real, "pthread_rwlock_trywrlock") (l);
-    }
-
-    int pthread_rwlock_timedrdlock (pthread_rwlock_t* l, const struct timespec* t)
-    {
-        static std::atomic<int (*) (pthread_rwlock_t*, const struct timespec*)> real { nullptr };
-        countLock();
-        return realFunction (real, "pthread_rwlock_timedrdlock") (l, t);
-    }
-
-    int pthread_rwlock_timedwrlock (pthread_rwlock_t* l, const struct timespec* t)
-    {
-        static std::atomic<int (*) (pthread_rwlock_t*, const struct timespec*)> real { nullptr };
-        countLock();
-        return realFunction (real, "pthread_rwlock_timedwrlock") (l, t);
-    }
-
-    int pthread_spin_lock (pthread_spinlock_t* l)
-    {
-        static std::atomic<int (*) (pthread_spinlock_t*)> real { nullptr };
-        countLock();
-        return realFunction (real, "pthread_spin_lock") (l);
-    }
-
-    int pthread_spin_trylock (pthread_spinlock_t* l)
-    {
-        static std::atomic<int (*) (pthread_spinlock_t*)> real { nullptr };
-        countLock();
-        return realFunction (real, "pthread_spin_trylock") (l);
-    }
+#undef TAMSEL_COUNTED_LOCK
 }
 
 //==============================================================================
@@ -264,6 +218,15 @@ void* operator new (std::size_t size, std::align_val_t a, const std::nothrow_t&)
 }
 
 void* operator new[] (std::size_t size, std::align_val_t a, const std::nothrow_t& tag) noexcept { return operator new (size, a, tag); }
+
+// <new> declares the sized forms only where sized deallocation is on (GCC's
+// default, not clang's); code built either way must reach the replacements.
+#ifndef __cpp_sized_deallocation
+void operator delete (void*, std::size_t) noexcept;
+void operator delete[] (void*, std::size_t) noexcept;
+void operator delete (void*, std::size_t, std::align_val_t) noexcept;
+void operator delete[] (void*, std::size_t, std::align_val_t) noexcept;
+#endif
 
 void operator delete (void* p) noexcept { release (p); }
 void operator delete[] (void* p) noexcept { release (p); }

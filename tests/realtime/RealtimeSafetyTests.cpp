@@ -1,6 +1,7 @@
 #include "RealtimeProbe.h"
 
 #include "TAMSELAudioProcessor.h"
+#include "TestSignals.h"
 
 #include <gtest/gtest.h>
 
@@ -30,15 +31,6 @@ namespace
         { "stereo single samples", 2, 512, 1 },
         { "stereo block larger than prepared", 2, 512, 4096 },
     };
-
-    void fillWithNoise (juce::AudioBuffer<float>& buffer, std::mt19937& random)
-    {
-        std::uniform_real_distribution<float> noise (-0.8f, 0.8f);
-
-        for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-            for (int i = 0; i < buffer.getNumSamples(); ++i)
-                buffer.setSample (ch, i, noise (random));
-    }
 }
 
 TEST (RealtimeProbe, CountsAllocationsFreesAndLocksInsideTheProbeOnly)
@@ -105,6 +97,7 @@ TEST (RealtimeSafety, ProcessBlockNeitherAllocatesNorLocksWhileEverythingMoves)
         juce::MidiBuffer midi;
         std::mt19937 random (42);
         std::uniform_real_distribution<float> normalised (0.0f, 1.0f);
+        juce::Random noise (42);
 
         auto& parameters = processor.getParameters();
         auto* frequency = processor.valueTreeState.getParameter ("frequency");
@@ -124,7 +117,7 @@ TEST (RealtimeSafety, ProcessBlockNeitherAllocatesNorLocksWhileEverythingMoves)
             // so that ramps are live when bypass is switched on and off.
             bypass->setValueNotifyingHost ((block / 7) % 3 == 2 ? 1.0f : 0.0f);
             frequency->setValueNotifyingHost ((float) (block % 50) / 49.0f);
-            fillWithNoise (buffer, random);
+            TestSupport::fillWithNoise (buffer, noise, 0.8f);
 
             const auto& smoother = processor.getEngine().getFrequencySmoother();
             const auto frequencyBefore = smoother.getCurrentValue();

@@ -43,6 +43,20 @@ TEST_F (RenderErrorTest, BadInputGivesOneLineAndLeavesNoOutput)
     broken.setSample (0, 20000, std::numeric_limits<float>::quiet_NaN());
     writeWav (directory.getChildFile ("nan.wav"), broken, 48000.0, 32);
 
+    // Copies cut to half their bytes: each format's header still promises the whole length.
+    for (const auto* extension : { ".wav", ".aiff", ".flac" })
+    {
+        const auto whole = directory.getChildFile (juce::String ("whole") + extension);
+        ASSERT_EQ (render ({ good.getFullPathName(), whole.getFullPathName(), "--bypass" }).exitCode, 0) << extension;
+        juce::MemoryBlock bytes;
+        ASSERT_TRUE (whole.loadFileAsData (bytes));
+        ASSERT_TRUE (directory.getChildFile (juce::String ("half") + extension).replaceWithData (bytes.getData(), bytes.getSize() / 2));
+
+        // One byte short: the last frame is incomplete, so it counts as missing.
+        ASSERT_TRUE (directory.getChildFile (juce::String ("byte-short") + extension).replaceWithData (bytes.getData(), bytes.getSize() - 1));
+        ASSERT_TRUE (whole.deleteFile());
+    }
+
     const auto in = good.getFullPathName();
     const auto out = path ("out.wav");
 
@@ -56,11 +70,17 @@ TEST_F (RenderErrorTest, BadInputGivesOneLineAndLeavesNoOutput)
     const Case cases[] {
         { "no files",                 {},                                              "expected IN and OUT" },
         { "one file",                 { in },                                          "expected IN and OUT" },
-        { "three files",              { in, out, path ("more.wav") },                  "unexpected argument" },
+        { "three files, no folder",   { in, out, path ("more.wav") },                  "last argument must be an existing folder" },
         { "missing input",            { path ("absent.wav"), out },                    "cannot find" },
         { "input is a folder",        { path ("folder"), out },                        "is a folder" },
         { "input is not audio",       { path ("text.wav"), out },                      "not a readable WAV, AIFF or FLAC file" },
         { "three channels",           { path ("three.wav"), out },                     "has 3 channels" },
+        { "WAV cut in half",          { path ("half.wav"), out },                      "promises 1.20 s but it holds 0.60 s (0.60 s missing)" },
+        { "AIFF cut in half",         { path ("half.aiff"), out },                     "promises 1.20 s but it holds 0.60 s (0.60 s missing)" },
+        { "FLAC cut in half",         { path ("half.flac"), out },                     "is cut short: its header promises 1.20 s but" },
+        { "WAV a byte short",         { path ("byte-short.wav"), out },                "holds 1.20 s (1 sample missing)" },
+        { "AIFF a byte short",        { path ("byte-short.aiff"), out },               "holds 1.20 s (1 sample missing)" },
+        { "FLAC a byte short",        { path ("byte-short.flac"), out },               "is cut short: its header promises 1.20 s but" },
         { "not-a-number sample",      { path ("nan.wav"), out },                       "not a number (NaN or infinity) at 0.417 s" },
         { "threshold below range",    { in, out, "--threshold", "-80.5" },             "--threshold -80.5 is outside -80 dB to -10 dB" },
         { "threshold above range",    { in, out, "--threshold=-9" },                   "--threshold -9 is outside -80 dB to -10 dB" },
@@ -85,10 +105,16 @@ TEST_F (RenderErrorTest, BadInputGivesOneLineAndLeavesNoOutput)
         { "out is in through ./",     { in, directory.getFullPathName() + "/./good.wav" }, "same file as IN" },
         { "out is in through ..",     { in, path ("folder") + "/../good.wav" },        "same file as IN" },
         { "out is a link to in",      { in, path ("link.wav") },                       "same file as IN" },
-        { "out is a folder",          { in, path ("folder") },                         "is a folder" },
         { "out in a missing folder",  { in, path ("nowhere") + "/out.wav" },           "its folder does not exist" },
         { "unknown out extension",    { in, path ("out.mp3") },                        "the extension must be .wav, .aif, .aiff or .flac" },
         { "no out extension",         { in, path ("out") },                            "the extension must be" },
+        { "jobs of zero",             { in, path ("folder"), "--jobs", "0" },          "--jobs 0 is outside 1 to 256" },
+        { "jobs not a number",        { in, path ("folder"), "--jobs=all" },           "--jobs expects a whole number" },
+        { "unknown filter mode",      { in, out, "--filter-mode", "Notch" },           "--filter-mode expects Bandpass or Highpass, got 'Notch'" },
+        { "filter mode by index",     { in, out, "--filter-mode=1" },                  "--filter-mode expects Bandpass or Highpass" },
+        { "plot not a png",           { in, out, "--plot", path ("plot.jpg") },        "--plot must name a .png file" },
+        { "plot in a missing folder", { in, out, "--plot", path ("nowhere") + "/p.png" }, "its folder does not exist" },
+        { "plot file in a batch",     { in, path ("folder"), "--plot", path ("p.png") }, "--plot must name an existing folder" },
     };
 
     const auto before = snapshot();

@@ -1,6 +1,7 @@
 #include "RenderFixture.h"
 
 #include <cmath>
+#include <cstring>
 
 void RenderFixture::SetUp()
 {
@@ -104,6 +105,17 @@ AudioFileContents RenderFixture::readAudio (const juce::File& file)
     contents.samples.setSize (contents.numChannels, (int) reader->lengthInSamples);
     reader->read (&contents.samples, 0, contents.samples.getNumSamples(), 0, true, true);
     return contents;
+}
+
+void RenderFixture::expectSameSamples (const AudioFileContents& expected, const AudioFileContents& actual, const juce::String& what)
+{
+    ASSERT_EQ (expected.samples.getNumChannels(), actual.samples.getNumChannels()) << what;
+    ASSERT_EQ (expected.samples.getNumSamples(), actual.samples.getNumSamples()) << what;
+
+    for (int ch = 0; ch < expected.samples.getNumChannels(); ++ch)
+        EXPECT_EQ (0, std::memcmp (expected.samples.getReadPointer (ch), actual.samples.getReadPointer (ch),
+                                   sizeof (float) * (size_t) expected.samples.getNumSamples()))
+            << what << ", channel " << ch;
 }
 
 double RenderFixture::toneAmplitude (const juce::AudioBuffer<float>& samples, int channel, int start, int length,

@@ -49,6 +49,7 @@ protected:
     juce::File writeTestSignal (const juce::String& name, const TestSignalShape& shape) const;
     static void writeWav (const juce::File& file, const juce::AudioBuffer<float>& samples, double sampleRate, int bitsPerSample);
     static AudioFileContents readAudio (const juce::File& file);
+    static void expectSameSamples (const AudioFileContents& expected, const AudioFileContents& actual, const juce::String& what);
 
     // The amplitude of the component at frequencyHz over [start, start + length).
     static double toneAmplitude (const juce::AudioBuffer<float>& samples, int channel, int start, int length,

@@ -1,7 +1,6 @@
 #include "RenderFixture.h"
 
 #include <cmath>
-#include <cstring>
 
 namespace
 {
@@ -13,17 +12,6 @@ namespace
         static float peakReductionIn (const RenderRun& run)
         {
             return run.standardOutput.fromFirstOccurrenceOf ("peak gain reduction ", false, false).getFloatValue();
-        }
-
-        static void expectSameSamples (const AudioFileContents& expected, const AudioFileContents& actual, const juce::String& what)
-        {
-            ASSERT_EQ (expected.samples.getNumChannels(), actual.samples.getNumChannels()) << what;
-            ASSERT_EQ (expected.samples.getNumSamples(), actual.samples.getNumSamples()) << what;
-
-            for (int ch = 0; ch < expected.samples.getNumChannels(); ++ch)
-                EXPECT_EQ (0, std::memcmp (expected.samples.getReadPointer (ch), actual.samples.getReadPointer (ch),
-                                           sizeof (float) * (size_t) expected.samples.getNumSamples()))
-                    << what << ", channel " << ch;
         }
 
         juce::File file (const juce::String& name) const { return directory.getChildFile (name); }
@@ -100,6 +88,8 @@ TEST_F (RenderOutputTest, SummaryReportsThePeakGainReductionOfTheOptionsGiven)
         { "threshold -20 dB",         { "--threshold=-20" },                      7.7f - 0.3f,  10.3f + 0.3f },
         { "threshold -10 dB, 50:1",   { "--threshold", "-10", "--ratio", "50" },  0.0f,         1.8f + 0.3f },
         { "bypass",                   { "--bypass" },                             0.0f,         0.0f },
+        { "filter mode Highpass",     { "--filter-mode", "Highpass" },            23.4f - 0.3f, 26.1f + 0.3f },
+        { "filter mode bandpass",     { "--filter-mode=bandpass" },               23.4f - 0.3f, 26.1f + 0.3f },
     };
 
     const auto in = writeTestSignal ("in.wav", {});
@@ -216,7 +206,86 @@ TEST_F (RenderOutputTest, HelpNamesTheFormatsAndEveryOptionWithItsRange)
 
         for (const auto* text : { "WAV", "AIFF", "FLAC", "--threshold DB", "-80 dB to -10 dB", "--frequency HZ", "1000 Hz to 20000 Hz",
                                   "--attack MS", "0.1 ms to 100 ms", "--release MS", "1 ms to 1000 ms", "--ratio R", "1:1 to 50:1",
-                                  "--bypass", "--block N", "1 to 16384" })
+                                  "--bypass", "--block N", "1 to 16384", "IN... FOLDER", "--jobs N", "1 to 256",
+                                  "--filter-mode MODE", "Bandpass or Highpass", "--plot FILE.png", "NAME.png", "Exit status" })
             EXPECT_TRUE (run.standardOutput.contains (text)) << flag << " lacks " << text;
     }
+}
+
+// Where the crossover lies above what acts at the file's rate, the render
+// still runs, and one line says so with the frequency the engine holds it
+// at: 0.49 of the rate, just under Nyquist.
+TEST_F (RenderOutputTest, CrossoverAboveWhatActsAtTheRateGivesOneWarning)
+{
+    struct Case
+    {
+        const char* name;
+        double sampleRate;
+        juce::StringArray options;
+        const char* warning; // nullptr: none
+    };
+
+    const Case cases[] {
+        { "8 kHz, default 12 kHz",          8000.0,  {},                          "12000 Hz crossover is above 3920 Hz" },
+        { "22.05 kHz, default 12 kHz",      22050.0, {},                          "12000 Hz crossover is above 10804 Hz" },
+        { "22.05 kHz, just above 10804",    22050.0, { "--frequency", "10810" },  "10810 Hz crossover is above 10804 Hz" },
+        { "22.05 kHz, just below 10804",    22050.0, { "--frequency", "10800" },  nullptr },
+        { "8 kHz at 3000 Hz",               8000.0,  { "--frequency", "3000" },   nullptr },
+        { "8 kHz, bypassed",                8000.0,  { "--bypass" },              nullptr },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto in = file ("in.wav");
+        writeWav (in, makeTestSignal ({ 1, c.sampleRate, 16 }), c.sampleRate, 16);
+
+        auto arguments = c.options;
+        arguments.insert (0, in.getFullPathName());
+        arguments.insert (1, file ("out.wav").getFullPathName());
+        const auto run = render (arguments);
+
+        EXPECT_EQ (run.exitCode, 0) << c.name << ": " << run.standardError;
+        EXPECT_TRUE (file ("out.wav").existsAsFile()) << c.name;
+        EXPECT_TRUE (run.standardOutput.contains ("1.20 s")) << c.name << ": " << run.standardOutput;
+
+        if (c.warning == nullptr)
+        {
+            EXPECT_TRUE (run.standardError.isEmpty()) << c.name << ": " << run.standardError;
+            continue;
+        }
+
+        const auto lines = juce::StringArray::fromLines (run.standardError.trimEnd());
+        EXPECT_EQ (lines.size(), 1) << c.name << ": " << run.standardError;
+        EXPECT_TRUE (lines[0].startsWith ("tamsel-render: warning: ")) << c.name << ": " << run.standardError;
+        EXPECT_TRUE (lines[0].contains (c.warning)) << c.name << ": " << run.standardError;
+        EXPECT_TRUE (lines[0].contains ("Nyquist " + juce::String (juce::roundToInt (c.sampleRate / 2.0)) + " Hz")) << c.name;
+    }
+}
+
+// The manual page follows --help: every option that --help lists has an
+// entry there, written as troff writes dashes.
+TEST_F (RenderOutputTest, ManualPageHasAnEntryForEveryOptionOfHelp)
+{
+    const auto manPage = juce::File (TAMSEL_RENDER_MAN_PAGE).loadFileAsString();
+    ASSERT_TRUE (manPage.isNotEmpty());
+
+    const auto help = render ({ "--help" }).standardOutput;
+    auto numOptions = 0;
+
+    for (const auto& line : juce::StringArray::fromLines (help))
+    {
+        if (! line.startsWith ("  -"))
+            continue;
+
+        for (const auto& word : juce::StringArray::fromTokens (line.trim().upToFirstOccurrenceOf ("  ", false, false), ", ", ""))
+        {
+            if (! word.startsWith ("-"))
+                continue;
+
+            ++numOptions;
+            EXPECT_TRUE (manPage.contains (word.replace ("-", "\\-"))) << word << " has no entry in the manual page";
+        }
+    }
+
+    EXPECT_GE (numOptions, 11) << help;
 }

@@ -240,7 +240,6 @@ TEST (StressPrepare, NewRatesAndLayoutsBetweenBlocksWithoutRelease)
         const auto sampleRate = sampleRates[anyRate (random)];
         SCOPED_TRACE (::testing::Message() << "step " << step << ": " << sampleRate << " Hz, " << numChannels << " channels");
 
-        processor.releaseResources();
         setLayout (processor, numChannels);
         processor.prepareToPlay (sampleRate, blockSizes[anySize (random)]);
 
@@ -423,7 +422,9 @@ TEST (StressInput, NonFiniteParameterValuesFromTheHostLeaveOutputFiniteAndRecove
                 const auto sane = run.process (block, fillWithProgramme (block, run.random));
 
                 if (b >= 8)
+                {
                     EXPECT_TRUE (sane) << "block " << b << " after the value was mended";
+                }
             }
         }
 }

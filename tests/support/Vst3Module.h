@@ -4,9 +4,10 @@
 
 #include <string>
 
-// A VST3 bundle loaded the way a Linux host loads one: the binary inside
-// Contents/x86_64-linux is opened with dlopen and entered with ModuleEntry;
-// the destructor leaves with ModuleExit and closes it.
+// A VST3 bundle loaded the way a host loads one: on Linux the binary inside
+// Contents/x86_64-linux is opened with dlopen and entered with ModuleEntry,
+// on Windows the one inside Contents/x86_64-win with LoadLibrary and InitDll;
+// the destructor leaves with ModuleExit or ExitDll and closes it.
 class Vst3Module
 {
 public:

@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -18,7 +20,8 @@ using namespace Steinberg;
 
 namespace
 {
-    std::string toUtf8 (const char16_t* text)
+    // The SDK's UTF-16 character: char16_t, or wchar_t on Windows.
+    std::string toUtf8 (const char16* text)
     {
         std::string result;
 
@@ -37,7 +40,7 @@ namespace
         return result;
     }
 
-    std::u16string toUtf16 (const std::string& ascii) { return { ascii.begin(), ascii.end() }; }
+    std::basic_string<char16> toUtf16 (const std::string& ascii) { return { ascii.begin(), ascii.end() }; }
 
     std::string guidOf (const TUID cid)
     {
@@ -56,6 +59,14 @@ namespace
     double normalised (double minimum, double maximum, double skew, double value)
     {
         return std::pow ((value - minimum) / (maximum - minimum), skew);
+    }
+
+    // The bundle under test: the build's own, or an installed one named by
+    // TAMSEL_VST3_BUNDLE (the package stage loads the installed package's).
+    std::string bundlePath()
+    {
+        const auto* installed = std::getenv ("TAMSEL_VST3_BUNDLE");
+        return installed != nullptr && *installed != 0 ? installed : TAMSEL_VST3_BUNDLE;
     }
 
     constexpr Vst::ParamID thresholdId = 602006635;
@@ -80,22 +91,28 @@ namespace
 
         void TearDown() override { instance.reset(); }
 
-        Vst3Module module { TAMSEL_VST3_BUNDLE };
+        Vst3Module module { bundlePath() };
         IPtr<IPluginFactory> factory;
         std::unique_ptr<Vst3Instance> instance;
     };
 }
 
-TEST (Vst3Bundle, BinarySitsWhereLinuxHostsLookForIt)
+TEST (Vst3Bundle, BinarySitsWhereHostsLookForIt)
 {
-    const std::filesystem::path bundle (TAMSEL_VST3_BUNDLE);
+    const std::filesystem::path bundle (bundlePath());
     EXPECT_EQ (bundle.filename(), std::string (TAMSEL_EXPECTED_NAME) + ".vst3");
-    EXPECT_TRUE (std::filesystem::is_regular_file (bundle / "Contents" / "x86_64-linux" / (std::string (TAMSEL_EXPECTED_NAME) + ".so")));
+
+   #if defined (_WIN32)
+    const auto binary = bundle / "Contents" / "x86_64-win" / (std::string (TAMSEL_EXPECTED_NAME) + ".vst3");
+   #else
+    const auto binary = bundle / "Contents" / "x86_64-linux" / (std::string (TAMSEL_EXPECTED_NAME) + ".so");
+   #endif
+    EXPECT_TRUE (std::filesystem::is_regular_file (binary)) << binary;
 }
 
 TEST (Vst3Module, EntersAndLeavesAndHandsOutFactories)
 {
-    Vst3Module module (TAMSEL_VST3_BUNDLE);
+    Vst3Module module (bundlePath());
     ASSERT_TRUE (module.isEntered()) << module.getError();
 
     // A host may enter a module it already holds; the counts must balance.
@@ -437,6 +454,42 @@ TEST_F (HostedPlugin, ForeignStateLeavesTheParametersAlone)
     }
 }
 
+// A processor block cut short, handed over alone or framed by JUCE's private
+// block as the client writes it, restores nothing: not one parameter moves.
+TEST_F (HostedPlugin, CutStateLeavesTheParametersAlone)
+{
+    ASSERT_EQ (instance->controller->setParamNormalized (ratioId, 0.5), kResultOk);
+    const auto saved = instance->getComponentState();
+
+    int32 xmlSize = 0;
+    std::memcpy (&xmlSize, saved.data() + 4, 4);
+    const auto processorBlockSize = 8 + (std::size_t) xmlSize + 1;
+    ASSERT_LT (processorBlockSize, saved.size());
+
+    Vst3Instance fresh (*factory);
+    ASSERT_TRUE (fresh.isValid());
+    ASSERT_EQ (fresh.controller->setParamNormalized (thresholdId, 0.25), kResultOk);
+    const auto before = fresh.getComponentState();
+
+    for (const std::size_t cut : { (std::size_t) 16, (std::size_t) 2, processorBlockSize / 2 })
+    {
+        const std::vector<char> alone (saved.begin(), saved.begin() + (long) (processorBlockSize - cut));
+        auto framed = alone;
+        framed.insert (framed.end(), saved.begin() + (long) processorBlockSize, saved.end());
+
+        for (const auto* blob : std::array<const std::vector<char>*, 2> { &alone, &framed })
+        {
+            SCOPED_TRACE (std::to_string (cut) + " bytes cut" + (blob == &framed ? ", framed" : ", alone"));
+            Vst3MemoryStream stream (*blob);
+            fresh.component->setState (&stream);
+            EXPECT_EQ (fresh.getComponentState(), before);
+        }
+    }
+
+    ASSERT_TRUE (fresh.setComponentState (saved));
+    EXPECT_DOUBLE_EQ (fresh.controller->getParamNormalized (ratioId), 0.5);
+}
+
 TEST_F (HostedPlugin, ControllerKeepsNoStateOfItsOwn)
 {
     // Everything lives in the component state; the controller declines both
@@ -458,7 +511,11 @@ TEST_F (HostedPlugin, EditorViewHasAFixedSize)
 {
     auto view = owned (instance->controller->createView (Vst::ViewType::kEditor));
     ASSERT_TRUE (view);
+   #if defined (_WIN32)
+    EXPECT_EQ (view->isPlatformTypeSupported (kPlatformTypeHWND), kResultTrue);
+   #else
     EXPECT_EQ (view->isPlatformTypeSupported (kPlatformTypeX11EmbedWindowID), kResultTrue);
+   #endif
 
     ViewRect size {};
     ASSERT_EQ (view->getSize (&size), kResultTrue);

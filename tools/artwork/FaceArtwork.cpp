@@ -1,5 +1,7 @@
 #include "FaceArtwork.h"
 
+#include "EditorLayout.h"
+
 namespace
 {
     using juce::Colour;
@@ -11,11 +13,11 @@ namespace
     // The face in editor pixels (400 x 400). The editor's controls, hit areas
     // and the glow overlay's placement of the mask at (37, 37) depend on
     // these, so they move only together with the editor.
-    constexpr float editorSize = 400.0f;
+    constexpr float editorSize = (float) EditorLayout::faceSize;
     const Rect plateArea { 37.0f, 37.0f, 326.0f, 326.0f };
     constexpr float plateCorner = 84.0f;
     const Point logoCentre { 200.0f, 63.5f };
-    const Point knobCentre { 200.0f, 204.0f };
+    const Point knobCentre { EditorLayout::knobArea.centreX(), EditorLayout::knobArea.centreY() + EditorLayout::knobCentreDrop };
     constexpr float knobRadius = 40.0f;
     const Rect thresholdSlot { 115.0f, 152.0f, 8.0f, 146.0f };
     constexpr float thresholdSlotCorner = 4.0f;
@@ -25,20 +27,20 @@ namespace
     const Rect filterRecess { 213.5f, 277.0f, 28.0f, 20.0f };
     constexpr float recessCorner = 7.0f;
 
-    // The knob's travel as the editor turns the indicator: 1 to 261 degrees
-    // clockwise from the image's own 135 degrees.
-    constexpr float knobStartDegrees = 136.0f;
-    constexpr float knobTravelDegrees = 260.0f;
+    // The knob's travel as the editor turns the indicator, measured from the
+    // image's own 135 degrees.
+    const float knobStartDegrees = 135.0f + juce::radiansToDegrees (EditorLayout::knobAngleStart);
+    const float knobTravelDegrees = juce::radiansToDegrees (EditorLayout::knobAngleRange);
 
-    // The handle's ball centre travels between these editor heights (the
-    // editor's fader travel 298 to 173, shifted by the ball's offset in the
-    // half-size handle image).
-    constexpr float faderBallBottomY = 289.0f;
-    constexpr float faderBallTopY = 164.0f;
+    // The handle's ball centre travels with the editor's fader, shifted by
+    // the ball's offset in the half-size handle image.
+    constexpr float faderBallOffset = 9.0f;
+    constexpr float faderBallBottomY = EditorLayout::faderBottomY - faderBallOffset;
+    constexpr float faderBallTopY = EditorLayout::faderTopY - faderBallOffset;
 
     // The meter's dots: the first at the top of its bounds, one per decibel.
-    constexpr float meterFirstDotY = 158.0f;
-    constexpr float meterDotPitch = 7.0f;
+    constexpr float meterFirstDotY = (float) EditorLayout::meter.y;
+    constexpr float meterDotPitch = EditorLayout::meterDotPitch;
 
     struct Caption
     {
@@ -432,6 +434,33 @@ namespace FaceArtwork
                                      roundedRect (filterRecess, recessCorner) })
             c.fill (feature, Palette::maskFeature);
         drawCaptions (c, false, Palette::maskFeature);
+        return image;
+    }
+
+    juce::Image renderIcon (int size)
+    {
+        constexpr float defaultFrequencyPosition = (12000.0f - 1000.0f) / (20000.0f - 1000.0f);
+        const auto face = renderBackground();
+        const auto indicator = renderKnobIndicator();
+
+        // Editor pixels to icon pixels: the plate fills the icon, the
+        // backdrop around its rounded corners stays transparent.
+        const auto toIcon = juce::AffineTransform::translation (-plateArea.getX(), -plateArea.getY())
+                                .scaled ((float) size / plateArea.getWidth());
+        auto image = blankImage (size);
+        juce::Graphics g (image);
+        g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+        g.reduceClipRegion (roundedRect (plateArea, plateCorner), toIcon);
+        g.drawImageTransformed (face, juce::AffineTransform::scale (editorSize / (float) face.getWidth()).followedBy (toIcon));
+
+        // The pointer as the editor turns it: half size, about the knob's centre.
+        const auto degrees = 1.0f + knobTravelDegrees * defaultFrequencyPosition;
+        const auto half = (float) indicator.getWidth() * 0.25f;
+        g.drawImageTransformed (indicator, juce::AffineTransform::scale (0.5f)
+                                               .translated (-half, -half)
+                                               .rotated (juce::degreesToRadians (degrees))
+                                               .translated (knobCentre)
+                                               .followedBy (toIcon));
         return image;
     }
 }

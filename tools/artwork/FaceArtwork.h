@@ -18,4 +18,8 @@ namespace FaceArtwork
 
     // 326 x 326: the plate's silhouette as laid over the editor at (37, 37).
     juce::Image renderGlowMask();
+
+    // size x size: the standalone application's icon, the face with its knob
+    // pointer at the default frequency.
+    juce::Image renderIcon (int size);
 }

@@ -1,6 +1,6 @@
-// The engine on stereo 48 kHz blocks of 512, in nanoseconds per sample per
-// channel: steady frequency (the common case) and a crossover that never
-// stops gliding (the worst case, one coefficient design per sample).
+// The engine on 48 kHz blocks of 512, in nanoseconds per sample per channel:
+// steady frequency (the common case) and a crossover that never stops gliding
+// (the worst case, one coefficient design per sample), in stereo and in mono.
 #include "DeEsserEngine.h"
 
 #include <benchmark/benchmark.h>
@@ -12,7 +12,7 @@
 namespace
 {
     constexpr double sampleRate = 48000.0;
-    constexpr int numChannels = 2, blockSize = 512, numBlocks = 64;
+    constexpr int maxChannels = 2, blockSize = 512, numBlocks = 64;
 
     // A second of voice-like material: a low tone with bright bursts.
     std::vector<float> makeVoice()
@@ -28,19 +28,22 @@ namespace
         return voice;
     }
 
-    void runEngine (benchmark::State& state, float thresholdDb, bool ramp)
+    void runEngine (benchmark::State& state, float thresholdDb, bool ramp, int numChannels = maxChannels)
     {
         const auto voice = makeVoice();
         std::vector<float> left ((size_t) blockSize), right ((size_t) blockSize);
         float* channels[] = { left.data(), right.data() };
 
-        ChannelState records[numChannels];
+        ChannelState records[maxChannels];
         ChannelState* recordPointers[] = { &records[0], &records[1] };
 
         DeEsserEngine engine;
         DeEsserEngine::Settings settings;
         settings.thresholdDb = thresholdDb;
         engine.prepare (sampleRate, settings.frequencyHz);
+
+        // As in the processor's processBlock, which the engine runs inside.
+        const juce::ScopedNoDenormals noDenormals;
 
         int block = 0;
         for (auto _ : state)
@@ -68,9 +71,15 @@ static void SteadyDefaults (benchmark::State& s) { runEngine (s, -38.0f, false);
 static void SteadyReducingEverySibilant (benchmark::State& s) { runEngine (s, -60.0f, false); }
 static void SteadyNeverReducing (benchmark::State& s) { runEngine (s, -10.0f, false); }
 static void RampingFrequency (benchmark::State& s) { runEngine (s, -38.0f, true); }
+static void MonoSteadyDefaults (benchmark::State& s) { runEngine (s, -38.0f, false, 1); }
+static void MonoSteadyReducingEverySibilant (benchmark::State& s) { runEngine (s, -60.0f, false, 1); }
+static void MonoRampingFrequency (benchmark::State& s) { runEngine (s, -38.0f, true, 1); }
 
 BENCHMARK (SteadyDefaults);
 BENCHMARK (SteadyReducingEverySibilant);
 BENCHMARK (SteadyNeverReducing);
 BENCHMARK (RampingFrequency);
+BENCHMARK (MonoSteadyDefaults);
+BENCHMARK (MonoSteadyReducingEverySibilant);
+BENCHMARK (MonoRampingFrequency);
 BENCHMARK_MAIN();

@@ -1,6 +1,7 @@
 // One repaint of the whole editor as its 33 ms timer asks for it: the scaled
 // background, handle, rotated indicator, icon, both bubbles, the lit meter and
 // the glow overlay with both glows and its mask. Target: 4 ms or less.
+#include "ComponentSearch.h"
 #include "GRMeter.h"
 #include "GlowOverlay.h"
 #include "TAMSELAudioProcessor.h"
@@ -15,16 +16,6 @@
 
 namespace
 {
-template <typename ChildType>
-ChildType* findChild (juce::Component& parent)
-{
-    for (auto* child : parent.getChildren())
-        if (auto* typed = dynamic_cast<ChildType*> (child))
-            return typed;
-
-    return nullptr;
-}
-
 juce::MouseEvent hoverAt (juce::Component& c, float x, float y)
 {
     const auto now = juce::Time::getCurrentTime();

@@ -1,6 +1,7 @@
 // Renders the editor through the processor, with the embedded images, into a
 // PNG: default parameters, a de-essed hiss on the meter, the opening pulse
 // over and the pointer glow settled in the upper right margin.
+#include "ComponentSearch.h"
 #include "GRMeter.h"
 #include "GlowOverlay.h"
 #include "TAMSELAudioProcessor.h"
@@ -12,16 +13,6 @@
 
 namespace
 {
-template <typename ChildType>
-ChildType* findChild (juce::Component& parent)
-{
-    for (auto* child : parent.getChildren())
-        if (auto* typed = dynamic_cast<ChildType*> (child))
-            return typed;
-
-    return nullptr;
-}
-
 // Half a second of loud broadband hiss over a low tone: the kind of signal
 // the de-esser exists for, so the meter shows a typical reduction.
 void feedSibilance (TAMSELAudioProcessor& processor)

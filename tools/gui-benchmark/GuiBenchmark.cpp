@@ -1,3 +1,4 @@
+#include "EditorLayout.h"
 #include "GRMeter.h"
 #include "GlowOverlayProbe.h"
 
@@ -60,8 +61,8 @@ namespace
     void meterPaint (benchmark::State& state)
     {
         GRMeter meter;
-        meter.setBounds (272, 158, 20, 140);
-        meter.setNumSegments (20);
+        meter.setBounds (EditorLayout::meter.toRectangle());
+        meter.setNumSegments (EditorLayout::meterDots);
         meter.setGainReduction (-10.5f);   // ten lit dots with halos, one edge dot
         for (int i = 0; i < 50; ++i)
             meter.timerCallback();

@@ -1,6 +1,8 @@
-// Side-by-side CPU cost of TAMSEL's engine, the plain reading of its formulas
-// and two de-essers shipped by Debian, each hosted in memory and fed the same
-// stereo voice in 512-frame blocks. Prints a markdown table.
+// Side-by-side CPU cost of TAMSEL's built VST3 as a host runs it (through
+// JUCE's VST3 hosting classes, in tamsel-hosted-timer), its engine alone, the
+// plain reading of its formulas and two de-essers shipped by Debian, each
+// hosted in memory and fed the same stereo voice in 512-frame blocks. Prints
+// a markdown table.
 //
 //   tamsel-peer-benchmark [--runs N] [--minutes M] [--input voice.wav]
 
@@ -640,6 +642,22 @@ public:
         return { t1 - t0, (double) reducing / (double) blocks };
     }
 
+    // The engine's output for the first blocks, from a fresh start.
+    std::array<std::vector<float>, numChannels> reference (EngineCandidate& engine, const Scenario& scenario, int numBlocks)
+    {
+        const juce::ScopedNoDenormals noDenormals;
+        engine.start (scenario);
+        std::array<std::vector<float>, numChannels> output;
+        for (int b = 0; b < numBlocks; ++b)
+        {
+            load ((size_t) b * blockSize);
+            const auto* processed = engine.process (pointers.data(), blockSize);
+            for (int ch = 0; ch < numChannels; ++ch)
+                output[(size_t) ch].insert (output[(size_t) ch].end(), processed[ch], processed[ch] + blockSize);
+        }
+        return output;
+    }
+
     // The largest |engine - plain| over every sample of both channels.
     float largestDifference (EngineCandidate& engine, PlainCandidate& plain, const Scenario& scenario)
     {
@@ -672,6 +690,53 @@ private:
     const size_t totalFrames;
     std::array<std::vector<float>, numChannels> block;
     std::array<float*, numChannels> pointers {};
+};
+
+// The built VST3 in a host process of its own: JUCE's VST3 hosting is not
+// compiled into this program, which links TAMSEL's shared code.
+class HostedPlugin
+{
+public:
+    HostedPlugin (const Material& m)
+    {
+        materialFile.getFile().replaceWithData (nullptr, 0);
+        juce::FileOutputStream out (materialFile.getFile());
+        for (const auto& channel : m.channels)
+            out.write (channel.data(), channel.size() * sizeof (float));
+    }
+
+    // Writes the engine's output for the first blocks as the output the
+    // hosted plug-in must reproduce.
+    void setReference (const std::array<std::vector<float>, numChannels>& output)
+    {
+        referenceFile.getFile().replaceWithData (nullptr, 0);
+        juce::FileOutputStream out (referenceFile.getFile());
+        for (const auto& channel : output)
+            out.write (channel.data(), channel.size() * sizeof (float));
+    }
+
+    struct Timing { double seconds; double difference; };
+
+    Timing time (const Scenario& scenario, size_t frames) const
+    {
+        juce::ChildProcess child;
+        const juce::StringArray command { TAMSEL_HOSTED_TIMER, TAMSEL_VST3_BUNDLE, materialFile.getFile().getFullPathName(),
+                                          juce::String (scenario.tamsel.thresholdDb, 1), juce::String ((juce::int64) frames),
+                                          referenceFile.getFile().getFullPathName() };
+        if (! child.start (command))
+            throw std::runtime_error ("cannot start " + std::string (TAMSEL_HOSTED_TIMER));
+
+        const auto output = child.readAllProcessOutput();
+        child.waitForProcessToFinish (10000);
+        const auto fields = juce::StringArray::fromTokens (output.trim(), " ", "");
+        if (child.getExitCode() != 0 || fields.size() != 2)
+            throw std::runtime_error ("the hosted VST3 run failed: " + output.trim().toStdString());
+
+        return { fields[0].getDoubleValue(), fields[1].getDoubleValue() };
+    }
+
+private:
+    juce::TemporaryFile materialFile { ".f32" }, referenceFile { ".f32" };
 };
 
 double median (std::vector<double> v)
@@ -716,6 +781,7 @@ int main (int argc, char** argv)
         PlainCandidate plain;
         CalfCandidate calf;
         TapCandidate tap;
+        HostedPlugin hosted (material);
         const std::array<Candidate*, 4> candidates { &engine, &plain, &calf, &tap };
 
         const std::array<Scenario, 2> scenarios {{
@@ -723,55 +789,71 @@ int main (int argc, char** argv)
             { "Reducing every sibilant", DeEsserEngine::Settings { -60.0f, 12000.0f, 1.0f, 50.0f, 8.0f }, 0.000976563f, -50.0f },
         }};
 
-        // nanoseconds per sample per channel, per scenario and candidate
-        std::array<std::array<double, 4>, 2> ns {};
-        std::array<std::array<double, 4>, 2> reducing {};
+        // Rows: the hosted VST3, then the in-process candidates.
+        constexpr size_t numRows = 5, hostedRow = 0;
+        const std::array<std::string, numRows> names { "TAMSEL VST3, hosted through JUCE", candidates[0]->name(), candidates[1]->name(),
+                                                       candidates[2]->name(), candidates[3]->name() };
+
+        // nanoseconds per sample per channel, per scenario and row
+        std::array<std::array<double, numRows>, 2> ns {};
+        std::array<std::array<double, numRows>, 2> reducing {};
         std::array<float, 2> difference {};
+        std::array<double, 2> hostedDifference {};
         const auto samples = (double) frames * numChannels;
 
         for (size_t s = 0; s < scenarios.size(); ++s)
         {
-            std::array<std::vector<double>, 4> perRun;
+            hosted.setReference (harness.reference (engine, scenarios[s], 200));
+
+            std::array<std::vector<double>, numRows> perRun;
             for (int run = 0; run < runs; ++run)
             {
+                const auto h = hosted.time (scenarios[s], frames);
+                perRun[hostedRow].push_back (1.0e9 * h.seconds / samples);
+                hostedDifference[s] = std::max (hostedDifference[s], h.difference);
+
                 // Loading the block is common to all, so it is timed alone and taken off.
                 const auto loading = harness.time (nullptr, scenarios[s]).seconds;
                 for (size_t c = 0; c < candidates.size(); ++c)
                 {
                     const auto t = harness.time (candidates[c], scenarios[s]);
-                    perRun[c].push_back (1.0e9 * (t.seconds - loading) / samples);
-                    reducing[s][c] = t.reducingShare;
+                    perRun[c + 1].push_back (1.0e9 * (t.seconds - loading) / samples);
+                    reducing[s][c + 1] = t.reducingShare;
                 }
                 std::fprintf (stderr, "%s, run %d of %d done\n", scenarios[s].name.c_str(), run + 1, runs);
             }
 
-            for (size_t c = 0; c < candidates.size(); ++c)
-                ns[s][c] = median (perRun[c]);
+            for (size_t r = 0; r < numRows; ++r)
+                ns[s][r] = median (perRun[r]);
 
             difference[s] = harness.largestDifference (engine, plain, scenarios[s]);
         }
 
         std::printf ("CPU time per sample per channel (thread CPU time, median of %d runs), %.1f min of 48 kHz stereo in %d-frame blocks; "
                      "material: %s.\n\n", runs, minutes, blockSize, material.description.c_str());
-        std::printf ("| Processor | %s: ns | x TAMSEL | %s: ns | x TAMSEL |\n", scenarios[0].name.c_str(), scenarios[1].name.c_str());
+        std::printf ("| Processor | %s: ns | x hosted TAMSEL | %s: ns | x hosted TAMSEL |\n", scenarios[0].name.c_str(), scenarios[1].name.c_str());
         std::printf ("|---|---:|---:|---:|---:|\n");
-        for (size_t c = 0; c < candidates.size(); ++c)
-            std::printf ("| %s | %s | %s | %s | %s |\n", candidates[c]->name().c_str(),
-                         format ("%.2f", ns[0][c]).c_str(), format ("%.2f", ns[0][c] / ns[0][0]).c_str(),
-                         format ("%.2f", ns[1][c]).c_str(), format ("%.2f", ns[1][c] / ns[1][0]).c_str());
+        for (size_t r = 0; r < numRows; ++r)
+            std::printf ("| %s | %s | %s | %s | %s |\n", names[r].c_str(),
+                         format ("%.2f", ns[0][r]).c_str(), format ("%.2f", ns[0][r] / ns[0][hostedRow]).c_str(),
+                         format ("%.2f", ns[1][r]).c_str(), format ("%.2f", ns[1][r] / ns[1][hostedRow]).c_str());
 
-        const auto fastestPeer = [&] (size_t s) { return std::min (ns[s][2], ns[s][3]); };
-        std::printf ("\nFastest peer / TAMSEL: %.2f (default), %.2f (reducing every sibilant); target at least 3.\n",
-                     fastestPeer (0) / ns[0][0], fastestPeer (1) / ns[1][0]);
+        const auto fastestPeer = [&] (size_t s) { return std::min (ns[s][3], ns[s][4]); };
+        std::printf ("\nFastest peer / hosted TAMSEL: %.2f (default), %.2f (reducing every sibilant); target at least 3.\n",
+                     fastestPeer (0) / ns[0][hostedRow], fastestPeer (1) / ns[1][hostedRow]);
+        std::printf ("Fastest peer / TAMSEL engine: %.2f (default), %.2f (reducing every sibilant).\n",
+                     fastestPeer (0) / ns[0][1], fastestPeer (1) / ns[1][1]);
 
         std::printf ("\nSettings: default = TAMSEL's defaults (threshold -38 dB, 12 kHz, 1 ms, 50 ms, 8:1), Calf's and TAP's own defaults "
                      "(Calf threshold 0.125, TAP 0 dB); reducing every sibilant = TAMSEL threshold -60 dB, Calf 0.000977 (-60 dB), TAP -50 dB (their minimums).\n");
         std::printf ("Blocks ending in gain reduction on channel 0 (default / every sibilant): ");
         for (size_t c = 0; c < candidates.size(); ++c)
-            std::printf ("%s %.0f%% / %.0f%%%s", candidates[c]->name().c_str(), 100.0 * reducing[0][c], 100.0 * reducing[1][c],
+            std::printf ("%s %.0f%% / %.0f%%%s", candidates[c]->name().c_str(), 100.0 * reducing[0][c + 1], 100.0 * reducing[1][c + 1],
                          c + 1 < candidates.size() ? "; " : ".\n");
         std::printf ("Largest |TAMSEL engine - plain reading| over the whole run: %.3g (default), %.3g (every sibilant); target 1e-6.\n",
                      (double) difference[0], (double) difference[1]);
+        std::printf ("Largest |hosted VST3 - engine| over the first 200 blocks: %.3g (default), %.3g (every sibilant).\n",
+                     hostedDifference[0], hostedDifference[1]);
     }
     catch (const std::exception& e)
     {

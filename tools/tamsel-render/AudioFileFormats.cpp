@@ -2,11 +2,147 @@
 
 #include "RenderError.h"
 
+#include <FLAC/stream_decoder.h>
+
+#include <iomanip>
+#include <sstream>
+
 namespace
 {
     std::string quoted (const juce::File& file)
     {
         return "'" + file.getFullPathName().toStdString() + "'";
+    }
+
+    std::string seconds (juce::int64 frames, double sampleRate)
+    {
+        std::ostringstream text;
+        text << std::fixed << std::setprecision (2) << (double) frames / sampleRate << " s";
+        return text.str();
+    }
+
+    // In samples where hundredths of a second would round to nothing.
+    std::string missingLength (juce::int64 frames, double sampleRate)
+    {
+        if ((double) frames / sampleRate >= 0.005)
+            return seconds (frames, sampleRate);
+
+        return std::to_string (frames) + (frames == 1 ? " sample" : " samples");
+    }
+
+    // Decodes a FLAC file through libFLAC, which, unlike JUCE's reader, tells
+    // how many samples the stream really yields.
+    class FlacFrameCounter
+    {
+    public:
+        explicit FlacFrameCounter (const juce::File& file) : stream (file) {}
+
+        ~FlacFrameCounter()
+        {
+            if (decoder != nullptr)
+                FLAC__stream_decoder_delete (decoder);
+        }
+
+        // Seeking to the last sample is quick and fails only when it is
+        // missing; only then is the whole stream decoded to count.
+        juce::int64 framesPresent (juce::int64 promised)
+        {
+            if (promised <= 0 || ! start())
+                return promised;
+
+            if (FLAC__stream_decoder_seek_absolute (decoder, (FLAC__uint64) promised - 1))
+                return promised;
+
+            if (! start())
+                return promised;
+
+            frames = 0;
+            FLAC__stream_decoder_process_until_end_of_stream (decoder);
+            return frames;
+        }
+
+    private:
+        bool start()
+        {
+            if (decoder != nullptr)
+                FLAC__stream_decoder_delete (decoder);
+
+            decoder = FLAC__stream_decoder_new();
+
+            return decoder != nullptr && stream.openedOk() && stream.setPosition (0)
+                && FLAC__stream_decoder_init_stream (decoder, read, seek, tell, length, endOfFile, write, nullptr, error, this)
+                       == FLAC__STREAM_DECODER_INIT_STATUS_OK
+                && FLAC__stream_decoder_process_until_end_of_metadata (decoder);
+        }
+
+        static FlacFrameCounter& self (void* data) { return *static_cast<FlacFrameCounter*> (data); }
+
+        static FLAC__StreamDecoderReadStatus read (const FLAC__StreamDecoder*, FLAC__byte buffer[], size_t* bytes, void* data)
+        {
+            *bytes = (size_t) std::max (0, self (data).stream.read (buffer, (int) std::min<size_t> (*bytes, 1 << 20)));
+            return *bytes == 0 ? FLAC__STREAM_DECODER_READ_STATUS_END_OF_STREAM : FLAC__STREAM_DECODER_READ_STATUS_CONTINUE;
+        }
+
+        static FLAC__StreamDecoderSeekStatus seek (const FLAC__StreamDecoder*, FLAC__uint64 offset, void* data)
+        {
+            return self (data).stream.setPosition ((juce::int64) offset) ? FLAC__STREAM_DECODER_SEEK_STATUS_OK
+                                                                         : FLAC__STREAM_DECODER_SEEK_STATUS_ERROR;
+        }
+
+        static FLAC__StreamDecoderTellStatus tell (const FLAC__StreamDecoder*, FLAC__uint64* offset, void* data)
+        {
+            *offset = (FLAC__uint64) self (data).stream.getPosition();
+            return FLAC__STREAM_DECODER_TELL_STATUS_OK;
+        }
+
+        static FLAC__StreamDecoderLengthStatus length (const FLAC__StreamDecoder*, FLAC__uint64* size, void* data)
+        {
+            *size = (FLAC__uint64) self (data).stream.getTotalLength();
+            return FLAC__STREAM_DECODER_LENGTH_STATUS_OK;
+        }
+
+        static FLAC__bool endOfFile (const FLAC__StreamDecoder*, void* data)
+        {
+            return self (data).stream.isExhausted();
+        }
+
+        static FLAC__StreamDecoderWriteStatus write (const FLAC__StreamDecoder*, const FLAC__Frame* frame,
+                                                     const FLAC__int32* const*, void* data)
+        {
+            self (data).frames += frame->header.blocksize;
+            return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
+        }
+
+        // A damaged last frame is reported here and then left out of the count.
+        static void error (const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus, void*) {}
+
+        juce::FileInputStream stream;
+        FLAC__StreamDecoder* decoder = nullptr;
+        juce::int64 frames = 0;
+    };
+
+    // JUCE's readers trust the header's length and hand back silence for
+    // whatever the file lacks, with no sign of it. WAV and AIFF store fixed
+    // frames from a data offset on; reading frame 0 leaves the stream just
+    // past it, which gives that offset, and the file's length gives the rest.
+    juce::int64 framesPresent (const juce::File& file, juce::AudioFormatReader& reader)
+    {
+        const auto promised = reader.lengthInSamples;
+
+        if (reader.getFormatName().startsWith ("FLAC"))
+            return FlacFrameCounter (file).framesPresent (promised);
+
+        const auto bytesPerFrame = (juce::int64) reader.numChannels * reader.bitsPerSample / 8;
+
+        if (promised <= 0 || bytesPerFrame <= 0 || reader.input == nullptr)
+            return promised;
+
+        int sample[2] {};
+        int* channels[] { sample, sample + 1 };
+        reader.read (channels, 2, 0, 1, false);
+
+        const auto dataStart = reader.input->getPosition() - bytesPerFrame;
+        return juce::jlimit ((juce::int64) 0, promised, (reader.input->getTotalLength() - dataStart) / bytesPerFrame);
     }
 }
 
@@ -32,6 +168,13 @@ std::unique_ptr<juce::AudioFormatReader> AudioFileFormats::openReader (const juc
 
     if (reader == nullptr)
         throw RenderError (quoted (file) + " is not a readable WAV, AIFF or FLAC file");
+
+    const auto present = framesPresent (file, *reader);
+
+    if (present < reader->lengthInSamples)
+        throw RenderError (quoted (file) + " is cut short: its header promises " + seconds (reader->lengthInSamples, reader->sampleRate)
+                           + " but it holds " + seconds (present, reader->sampleRate) + " ("
+                           + missingLength (reader->lengthInSamples - present, reader->sampleRate) + " missing)");
 
     return reader;
 }

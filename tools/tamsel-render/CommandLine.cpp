@@ -19,13 +19,13 @@ namespace
         return stream.str();
     }
 
-    std::string describeRange (const FloatParameterSpec& spec)
+    std::string describeRange (const ParameterSpec& spec)
     {
         return formatNumber (spec.minimum) + spec.suffix + " to " + formatNumber (spec.maximum) + spec.suffix;
     }
 
     // The unit in capitals (DB, HZ, MS), or R for the ratio, which has none.
-    juce::String valuePlaceholder (const FloatParameterSpec& spec)
+    juce::String valuePlaceholder (const ParameterSpec& spec)
     {
         const auto unit = juce::String (spec.suffix).trim().toUpperCase();
         return unit.containsOnly ("ABCDEFGHIJKLMNOPQRSTUVWXYZ") ? unit : juce::String ("R");
@@ -60,7 +60,47 @@ namespace
         return (int) value;
     }
 
-    float parseParameter (const juce::String& option, const juce::String& text, const FloatParameterSpec& spec)
+    int parseJobs (const juce::String& option, const juce::String& text)
+    {
+        if (text.isEmpty() || ! text.containsOnly ("0123456789"))
+            throw RenderError (option.toStdString() + " expects a whole number of jobs, got '" + text.toStdString() + "'");
+
+        const auto value = text.length() > 18 ? std::numeric_limits<juce::int64>::max() : text.getLargeIntValue();
+
+        if (value < 1 || value > RenderOptions::maxJobs)
+            throw RenderError (option.toStdString() + " " + text.toStdString() + " is outside 1 to "
+                               + std::to_string (RenderOptions::maxJobs));
+
+        return (int) value;
+    }
+
+    const ParameterSpec& filterModeSpec()
+    {
+        return *findParameterSpec (ParameterIds::filterMode);
+    }
+
+    juce::String filterModeList()
+    {
+        juce::StringArray names;
+
+        for (const auto* choice : filterModeSpec().choices)
+            names.add (choice);
+
+        return names.joinIntoString (" or ");
+    }
+
+    int parseFilterMode (const juce::String& option, const juce::String& text)
+    {
+        const auto& choices = filterModeSpec().choices;
+
+        for (size_t i = 0; i < choices.size(); ++i)
+            if (text.equalsIgnoreCase (choices[i]))
+                return (int) i;
+
+        throw RenderError (option.toStdString() + " expects " + filterModeList().toStdString() + ", got '" + text.toStdString() + "'");
+    }
+
+    float parseParameter (const juce::String& option, const juce::String& text, const ParameterSpec& spec)
     {
         const auto value = parseNumber (option, text);
 
@@ -115,8 +155,9 @@ RenderOptions CommandLine::parse (const juce::StringArray& arguments)
 
         const auto name = argument.startsWith ("--") ? argument.substring (2) : juce::String();
         const auto* spec = findFloatParameterSpec (name.toStdString());
+        const juce::StringArray otherOptions { "block", "jobs", "filter-mode", "plot" };
 
-        if (spec == nullptr && name != "block")
+        if (spec == nullptr && ! otherOptions.contains (name))
             throw RenderError ("unknown option '" + argument.toStdString() + "' (see --help)");
 
         if (! hasValue)
@@ -127,52 +168,101 @@ RenderOptions CommandLine::parse (const juce::StringArray& arguments)
             value = arguments[++i];
         }
 
-        if (spec == nullptr)
-            options.blockSize = parseBlockSize (argument, value);
-        else
+        if (spec != nullptr)
             options.parameterValues.emplace_back (spec->id, parseParameter (argument, value, *spec));
+        else if (name == "block")
+            options.blockSize = parseBlockSize (argument, value);
+        else if (name == "jobs")
+            options.jobs = parseJobs (argument, value);
+        else if (name == "filter-mode")
+            options.filterMode = parseFilterMode (argument, value);
+        else if (value.isEmpty())
+            throw RenderError ("--plot expects a file or folder name");
+        else
+            options.plot = juce::File::getCurrentWorkingDirectory().getChildFile (value);
     }
 
     if (positional.size() < 2)
         throw RenderError ("expected IN and OUT files (see --help)");
 
-    if (positional.size() > 2)
-        throw RenderError ("unexpected argument '" + positional[2].toStdString() + "' (see --help)");
+    const auto here = juce::File::getCurrentWorkingDirectory();
 
-    options.input = juce::File::getCurrentWorkingDirectory().getChildFile (positional[0]);
-    options.output = juce::File::getCurrentWorkingDirectory().getChildFile (positional[1]);
+    for (int i = 0; i < positional.size() - 1; ++i)
+        options.inputs.add (here.getChildFile (positional[i]));
+
+    // As cp does: an existing folder at the end takes every input, even a single one.
+    options.destination = here.getChildFile (positional[positional.size() - 1]);
+    options.intoFolder = options.destination.isDirectory();
+
+    if (! options.intoFolder && positional.size() > 2)
+        throw RenderError ("with several inputs the last argument must be an existing folder, and '"
+                           + positional[positional.size() - 1].toStdString() + "' is not one (see --help)");
+
+    if (options.plot != juce::File())
+    {
+        if (options.intoFolder && ! options.plot.isDirectory())
+            throw RenderError ("--plot must name an existing folder when rendering into a folder");
+
+        if (! options.intoFolder && ! options.plot.hasFileExtension ("png"))
+            throw RenderError ("--plot must name a .png file");
+
+        if (! options.intoFolder && ! options.plot.getParentDirectory().isDirectory())
+            throw RenderError ("cannot write the plot '" + options.plot.getFullPathName().toStdString() + "': its folder does not exist");
+    }
+
     return options;
 }
 
 juce::String CommandLine::usage()
 {
+    const auto option = [] (const juce::String& text) { return text.paddedRight (' ', 22); };
+
     juce::String text;
     text << "Usage: tamsel-render IN OUT [options]\n"
-         << "De-esses the audio file IN into OUT with the TAMSEL plug-in's processor.\n"
+         << "       tamsel-render IN... FOLDER [options]\n"
+         << "De-esses the audio file IN into OUT with the TAMSEL plug-in's processor. When\n"
+         << "the last argument is an existing folder, renders every IN into it under its\n"
+         << "own name and format, several files at once; an IN that is a folder stands\n"
+         << "for the WAV, AIFF and FLAC files directly inside it.\n"
          << "\n"
          << "Files: WAV (.wav), AIFF (.aif, .aiff) and FLAC (.flac); OUT's extension picks\n"
          << "its format. OUT keeps IN's sample rate, channel count (mono or stereo) and bit\n"
          << "depth. Where OUT's format lacks that depth (FLAC: 16 and 24 bit; AIFF: 8, 16 and\n"
          << "24 bit; WAV: 8, 16, 24 and 32-bit float) it uses the next larger depth it has,\n"
          << "or else its largest (so 32-bit float becomes 24-bit in FLAC and AIFF).\n"
-         << "OUT appears only once it is complete.\n"
+         << "OUT appears only once it is complete. An IN that holds fewer samples than its\n"
+         << "header promises (a cut-off copy) is refused, with the length missing.\n"
          << "\n"
          << "Options:\n";
 
     for (const auto& spec : floatParameterSpecs)
-    {
-        const auto option = juce::String ("  --") + spec.id + " " + valuePlaceholder (spec);
-        text << option.paddedRight (' ', 18) << spec.name << ", " << describeRange (spec)
+        text << option ("  --" + juce::String (spec.id) + " " + valuePlaceholder (spec)) << spec.name << ", " << describeRange (spec)
              << " (default " << formatNumber (spec.defaultValue) << spec.suffix << ")\n";
-    }
 
-    text << juce::String ("  --bypass").paddedRight (' ', 18) << "pass the audio through the bypassed processor\n"
-         << juce::String ("  --block N").paddedRight (' ', 18) << "samples per processing block, "
-         << RenderOptions::minBlockSize << " to " << RenderOptions::maxBlockSize
-         << " (default " << RenderOptions::defaultBlockSize << ")\n"
-         << juce::String ("  -h, --help").paddedRight (' ', 18) << "print this text and exit\n"
+    text << option ("  --filter-mode MODE") << filterModeSpec().name << ", " << filterModeList() << " (default "
+         << filterModeSpec().choices[(size_t) filterModeSpec().defaultValue] << ");\n"
+         << option ("") << "both modes split and reduce alike\n"
+         << option ("  --bypass") << "pass the audio through the bypassed processor\n"
+         << option ("  --block N") << "samples per processing block, " << RenderOptions::minBlockSize << " to "
+         << RenderOptions::maxBlockSize << " (default " << RenderOptions::defaultBlockSize << ")\n"
+         << option ("  --jobs N") << "files rendered at once into a FOLDER, 1 to " << RenderOptions::maxJobs << "\n"
+         << option ("") << "(default: one per core the program may use)\n"
+         << option ("  --plot FILE.png") << "also draw the input's waveform, the high band's level\n"
+         << option ("") << "against the threshold and the gain reduction over time;\n"
+         << option ("") << "into a FOLDER, --plot names a folder for one NAME.png\n"
+         << option ("") << "per input\n"
+         << option ("  -h, --help") << "print this text and exit\n"
          << "\n"
-         << "Prints one summary line: duration, peak gain reduction (the largest reduction\n"
-         << "any channel applied at the end of a block), time taken and realtime factor.\n";
+         << "Output: for one file, one summary line: duration, peak gain reduction (the\n"
+         << "largest reduction any channel applied at the end of a block), the share of\n"
+         << "blocks that ended reducing, time taken and realtime factor. Into a FOLDER, a\n"
+         << "progress line while it runs, then a table (file, duration, peak reduction,\n"
+         << "share of time reducing); each file that fails is named on stderr with its\n"
+         << "error while the others finish.\n"
+         << "\n"
+         << "A crossover above the highest frequency that acts at a file's sample rate\n"
+         << "(just under half the rate) is held there, and a warning says so.\n"
+         << "\n"
+         << "Exit status: 0 when every file was rendered, 1 otherwise.\n";
     return text;
 }

@@ -2,11 +2,10 @@
 
 #include <juce_core/juce_core.h>
 
-#include <csignal>
-
 // While alive, removes a file if the program is interrupted (Ctrl-C, kill,
 // a closed terminal), so an aborted render leaves no partial file behind.
-// The signal then ends the program as it would have anyway.
+// Several may live at once, one per file being written by parallel renders.
+// The interruption then ends the program as it would have anyway.
 class InterruptCleanup
 {
 public:
@@ -14,9 +13,7 @@ public:
     ~InterruptCleanup();
 
 private:
-    static void handle (int signalNumber);
-
-    struct sigaction previousInterrupt {}, previousTerminate {}, previousHangUp {};
+    int slot = -1;
 
     JUCE_DECLARE_NON_COPYABLE (InterruptCleanup)
 };

@@ -1,4 +1,6 @@
+#include "BatchRender.h"
 #include "CommandLine.h"
+#include "ProgressBar.h"
 #include "RenderError.h"
 #include "RenderJob.h"
 
@@ -21,7 +23,21 @@ int main (int argc, char* argv[])
             return 0;
         }
 
-        std::cout << RenderJob (options).run() << std::endl;
+        if (options.intoFolder)
+            return BatchRender (options).run() ? 0 : 1;
+
+        RenderJob job (options, options.inputs.getFirst(), options.destination, options.plot);
+        RenderJob::Result result;
+
+        {
+            ProgressBar progressBar;
+            result = job.run ([&] (double fraction) { progressBar.update (fraction); });
+        }
+
+        if (result.warning.isNotEmpty())
+            std::cerr << "tamsel-render: warning: " << result.warning << std::endl;
+
+        std::cout << job.summarise (result) << std::endl;
         return 0;
     }
     catch (const RenderError& error)

@@ -1,5 +1,6 @@
 #include "OfflineRenderer.h"
 
+#include "ActivityPlot.h"
 #include "ParameterTable.h"
 #include "RenderError.h"
 
@@ -24,6 +25,7 @@ OfflineRenderer::OfflineRenderer (const RenderOptions& options, int channels, do
         setParameter (id, value);
 
     setParameter (ParameterIds::bypass, options.bypass ? 1.0f : 0.0f);
+    setParameter (ParameterIds::filterMode, (float) options.filterMode);
 
     processor.setNonRealtime (true);
     processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
@@ -42,11 +44,22 @@ void OfflineRenderer::setParameter (const juce::String& id, float value)
     parameter->setValueNotifyingHost (parameter->convertTo0to1 (value));
 }
 
-float OfflineRenderer::render (juce::AudioFormatReader& reader, AudioBlockWriter& writer,
-                               const std::function<void (double)>& progress)
+float OfflineRenderer::parameterValue (const char* id) const
+{
+    return processor.valueTreeState.getRawParameterValue (id)->load();
+}
+
+juce::String OfflineRenderer::parameterText (const char* id) const
+{
+    return processor.valueTreeState.getParameter (id)->getCurrentValueAsText();
+}
+
+OfflineRenderer::Activity OfflineRenderer::render (juce::AudioFormatReader& reader, AudioBlockWriter& writer, ActivityPlot* plot,
+                                                   const std::function<void (double)>& progress)
 {
     const auto length = reader.lengthInSamples;
     float lowestGainDb = 0.0f;
+    juce::int64 reducingFrames = 0;
 
     for (juce::int64 position = 0; position < length; position += blockSize)
     {
@@ -74,14 +87,34 @@ float OfflineRenderer::render (juce::AudioFormatReader& reader, AudioBlockWriter
 
         // A view of the block's length over the one buffer, as a host hands over a short last block.
         juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers(), numChannels, numSamples);
+
+        if (plot != nullptr)
+            plot->addInput (block, position);
+
         processor.processBlock (block, midi);
 
+        auto blockGainDb = 0.0f, blockEnvelope = 0.0f;
+
         for (int ch = 0; ch < numChannels; ++ch)
-            lowestGainDb = std::min (lowestGainDb, processor.channelStates[ch]->gainDb.load (std::memory_order_relaxed));
+        {
+            blockGainDb = std::min (blockGainDb, processor.channelStates[ch]->gainDb.load (std::memory_order_relaxed));
+            blockEnvelope = std::max (blockEnvelope, processor.channelStates[ch]->envelope);
+        }
+
+        lowestGainDb = std::min (lowestGainDb, blockGainDb);
+
+        if (blockGainDb < 0.0f)
+            reducingFrames += numSamples;
+
+        if (plot != nullptr)
+            plot->addBlockEnd (position, numSamples, blockEnvelope, 0.0f - blockGainDb);
 
         writer.write (block, numSamples);
         progress ((double) (position + numSamples) / (double) length);
     }
 
-    return 0.0f - lowestGainDb; // never -0
+    Activity activity;
+    activity.peakReductionDb = 0.0f - lowestGainDb; // never -0
+    activity.reducingShare = length > 0 ? (double) reducingFrames / (double) length : 0.0;
+    return activity;
 }

@@ -6,20 +6,35 @@
 
 #include <functional>
 
+class ActivityPlot;
+
 // Runs a whole file through the plug-in's own processor, block by block, as a
 // host would: parameters set through the value tree state, the bus layout
 // matched to the file, prepared once, then processBlock until the end.
 class OfflineRenderer
 {
 public:
+    // What the processor did to the file, from the gain that each channel's
+    // record published at the end of every block.
+    struct Activity
+    {
+        float peakReductionDb = 0.0f; // the largest reduction, 0 or above
+        double reducingShare = 0.0;   // share of the blocks that ended with a reduction
+    };
+
     OfflineRenderer (const RenderOptions& options, int numChannels, double sampleRate);
     ~OfflineRenderer();
 
-    // Returns the peak gain reduction in dB (0 or above): the largest that any
-    // channel's record published at the end of a block. Throws RenderError on
-    // an unreadable block or a sample that is not finite.
-    float render (juce::AudioFormatReader& reader, AudioBlockWriter& writer,
-                  const std::function<void (double fraction)>& progress);
+    // The value the processor holds, in the parameter's own units (snapped to its step).
+    float parameterValue (const char* id) const;
+
+    // The same value as hosts show it, with its unit.
+    juce::String parameterText (const char* id) const;
+
+    // Throws RenderError on an unreadable block or a sample that is not
+    // finite. A plot, if given, sees each block before and after processing.
+    Activity render (juce::AudioFormatReader& reader, AudioBlockWriter& writer, ActivityPlot* plot,
+                     const std::function<void (double fraction)>& progress);
 
 private:
     void setParameter (const juce::String& id, float value);

@@ -1,7 +1,5 @@
 #include "ProgressBar.h"
 
-#include <juce_core/juce_core.h>
-
 #include <cstdio>
 #include <string>
 #include <unistd.h>
@@ -24,7 +22,7 @@ ProgressBar::~ProgressBar()
     clear();
 }
 
-void ProgressBar::update (double fraction)
+void ProgressBar::update (double fraction, const juce::String& note)
 {
     if (! enabled)
         return;
@@ -38,9 +36,14 @@ void ProgressBar::update (double fraction)
     shown = true;
 
     const auto filled = juce::jlimit (0, width, (int) (fraction * width));
-    std::fprintf (stderr, "\r[%s%s] %3d%%", std::string ((size_t) filled, '#').c_str(),
-                  std::string ((size_t) (width - filled), '.').c_str(), juce::jlimit (0, 100, (int) (fraction * 100.0)));
+    const auto line = "[" + std::string ((size_t) filled, '#') + std::string ((size_t) (width - filled), '.') + "] "
+                    + juce::String (juce::jlimit (0, 100, (int) (fraction * 100.0))).paddedLeft (' ', 3).toStdString() + "%"
+                    + (note.isEmpty() ? std::string() : "  " + note.toStdString());
+
+    // Blanks over whatever a longer line before left behind.
+    std::fprintf (stderr, "\r%s%*s", line.c_str(), std::max (0, shownLength - (int) line.size()), "");
     std::fflush (stderr);
+    shownLength = std::max (shownLength, (int) line.size());
 }
 
 void ProgressBar::clear()
@@ -48,7 +51,7 @@ void ProgressBar::clear()
     if (! shown)
         return;
 
-    std::fprintf (stderr, "\r%*s\r", width + 8, "");
+    std::fprintf (stderr, "\r%*s\r", shownLength, "");
     std::fflush (stderr);
     shown = false;
 }

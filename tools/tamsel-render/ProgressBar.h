@@ -1,5 +1,7 @@
 #pragma once
 
+#include <juce_core/juce_core.h>
+
 // A one-line progress bar on stderr. It stays hidden unless stderr is a
 // terminal and the run has already taken half a second, so short renders
 // and logs see nothing of it.
@@ -9,12 +11,14 @@ public:
     ProgressBar();
     ~ProgressBar();
 
-    void update (double fraction);
+    // note follows the percentage, as a batch's count of finished files.
+    void update (double fraction, const juce::String& note = {});
 
 private:
     void clear();
 
     bool enabled;
     bool shown = false;
+    int shownLength = 0;
     double startMs, lastDrawMs = 0.0;
 };

@@ -2,7 +2,11 @@
 
 #include "AAX_EffectParameters.h"
 
-#define AAX_ENTRY_POINT extern "C" __attribute__ ((visibility ("default")))
+#if defined (_WIN32)
+ #define AAX_ENTRY_POINT extern "C" __declspec (dllexport)
+#else
+ #define AAX_ENTRY_POINT extern "C" __attribute__ ((visibility ("default")))
+#endif
 
 AAX_ENTRY_POINT AAX_Result ACFStartup (void*) { return AAX_SUCCESS; }
 AAX_ENTRY_POINT AAX_Result ACFShutdown (void*) { return AAX_SUCCESS; }

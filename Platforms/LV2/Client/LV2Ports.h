@@ -14,19 +14,15 @@ namespace LV2Ports
     inline constexpr uint32_t firstAudioInput = 0;
     inline constexpr uint32_t firstAudioOutput = firstAudioInput + numAudioChannels;
     inline constexpr uint32_t firstParameter = firstAudioOutput + numAudioChannels;
-    inline constexpr uint32_t numParameters = (uint32_t) floatParameterSpecs.size() + 2;
+    inline constexpr uint32_t numParameters = (uint32_t) parameterSpecs.size();
     inline constexpr uint32_t gainReduction = firstParameter + numParameters;
     inline constexpr uint32_t count = gainReduction + 1;
-
-    inline constexpr uint32_t bypassSlot = (uint32_t) floatParameterSpecs.size();
-    inline constexpr uint32_t filterModeSlot = bypassSlot + 1;
 
     // The parameter identifier of control slot i (port firstParameter + i),
     // which is also the port's symbol.
     inline constexpr std::string_view parameterId (uint32_t slot)
     {
-        return slot < bypassSlot ? floatParameterSpecs[slot].id
-                                 : slot == bypassSlot ? ParameterIds::bypass : ParameterIds::filterMode;
+        return parameterSpecs[slot].id;
     }
 
     // The meter's range: the engine reports 0 dB or below.

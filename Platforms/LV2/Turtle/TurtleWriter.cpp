@@ -56,7 +56,7 @@ namespace
     }
 
     // Hosts know these units by name; any other suffix becomes a unit of its own.
-    std::string unitOf (const FloatParameterSpec& spec)
+    std::string unitOf (const ParameterSpec& spec)
     {
         const std::string suffix = spec.suffix;
         if (suffix == " dB") return "units:db";
@@ -86,34 +86,32 @@ namespace
             << "\t\tlv2:index " << LV2Ports::firstParameter + slot << " ;\n"
             << "\t\tlv2:symbol \"" << LV2Ports::parameterId (slot) << "\" ;\n";
 
-        if (slot < LV2Ports::bypassSlot)
-        {
-            const auto& spec = floatParameterSpecs[slot];
-            out << "\t\tlv2:name " << quoted (spec.name) << " ;\n"
-                << "\t\tlv2:default " << number (spec.defaultValue) << " ;\n"
-                << "\t\tlv2:minimum " << number (spec.minimum) << " ;\n"
-                << "\t\tlv2:maximum " << number (spec.maximum) << " ;\n"
-                << "\t\tunits:unit " << unitOf (spec) << " ;\n";
+        const auto& spec = parameterSpecs[slot];
+        out << "\t\tlv2:name " << quoted (spec.name) << " ;\n"
+            << "\t\tlv2:default " << number (spec.defaultValue) << " ;\n"
+            << "\t\tlv2:minimum " << number (spec.minimum) << " ;\n"
+            << "\t\tlv2:maximum " << number (spec.maximum) << " ;\n";
 
-            // A skewed range is one whose steps grow with the value.
-            if (spec.skew != 1.0f)
-                out << "\t\tlv2:portProperty pprop:logarithmic ;\n";
-        }
-        else if (slot == LV2Ports::bypassSlot)
+        switch (spec.kind)
         {
-            out << "\t\tlv2:name " << quoted (bypassName) << " ;\n"
-                << "\t\tlv2:default 0 ;\n\t\tlv2:minimum 0 ;\n\t\tlv2:maximum 1 ;\n"
-                << "\t\tlv2:portProperty lv2:toggled ;\n";
-        }
-        else
-        {
-            out << "\t\tlv2:name " << quoted (filterModeName) << " ;\n"
-                << "\t\tlv2:default 0 ;\n\t\tlv2:minimum 0 ;\n"
-                << "\t\tlv2:maximum " << filterModeChoices.size() - 1 << " ;\n"
-                << "\t\tlv2:portProperty lv2:integer , lv2:enumeration ;\n";
+            case ParameterSpec::Kind::number:
+                out << "\t\tunits:unit " << unitOf (spec) << " ;\n";
 
-            for (size_t i = 0; i < filterModeChoices.size(); ++i)
-                out << "\t\tlv2:scalePoint [ rdfs:label " << quoted (filterModeChoices[i]) << " ; rdf:value " << i << " ] ;\n";
+                // A skewed range is one whose steps grow with the value.
+                if (spec.skew != 1.0f)
+                    out << "\t\tlv2:portProperty pprop:logarithmic ;\n";
+                break;
+
+            case ParameterSpec::Kind::toggle:
+                out << "\t\tlv2:portProperty lv2:toggled ;\n";
+                break;
+
+            case ParameterSpec::Kind::choice:
+                out << "\t\tlv2:portProperty lv2:integer , lv2:enumeration ;\n";
+
+                for (size_t i = 0; i < spec.choices.size(); ++i)
+                    out << "\t\tlv2:scalePoint [ rdfs:label " << quoted (spec.choices[i]) << " ; rdf:value " << i << " ] ;\n";
+                break;
         }
 
         out << "\t]";
@@ -192,7 +190,7 @@ namespace
 
         for (uint32_t slot = 0; slot < LV2Ports::numParameters; ++slot)
         {
-            const auto value = slot < LV2Ports::bypassSlot ? number (floatParameterSpecs[slot].defaultValue) : std::string ("0.0");
+            const auto value = number (parameterSpecs[slot].defaultValue);
             out << (slot == 0 ? "" : " ,\n") << "\t\t[ lv2:symbol \"" << LV2Ports::parameterId (slot) << "\" ; pset:value " << value << " ]";
         }
 

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <cmath>
+
+namespace TestSupport
+{
+    // Uniform white noise from -level to level on every channel.
+    inline void fillWithNoise (juce::AudioBuffer<float>& buffer, juce::Random& random, float level)
+    {
+        for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+            for (int i = 0; i < buffer.getNumSamples(); ++i)
+                buffer.setSample (ch, i, level * (random.nextFloat() * 2.0f - 1.0f));
+    }
+
+    inline bool isFinite (const juce::AudioBuffer<float>& buffer)
+    {
+        for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+            for (int i = 0; i < buffer.getNumSamples(); ++i)
+                if (! std::isfinite (buffer.getSample (ch, i)))
+                    return false;
+
+        return true;
+    }
+}

@@ -1,0 +1,155 @@
+"""Reads a built Windows module or program back and checks what Windows and
+its hosts see of it: the exported names, the imported DLLs, the version
+resource and the application manifest.
+
+    /usr/bin/python3 check_pe_file.py FILE --exports NAME... --identity K=V...
+    /usr/bin/python3 check_pe_file.py FILE --imports-only
+
+Debian's python3-pefile lives in Debian's own Python."""
+
+import argparse
+import sys
+import xml.etree.ElementTree as ElementTree
+
+import pefile
+
+# DLLs that every 64-bit Windows since 7 carries. The compiler's runtime
+# DLLs (libstdc++-6, libgcc_s_seh-1, libwinpthread-1) and those of the
+# libraries built for Windows here (zlib1, libpng16, libFLAC) are not among
+# them: a module that imports one fails to load on a user's machine.
+SYSTEM_DLLS = {
+    "advapi32.dll", "comctl32.dll", "comdlg32.dll", "crypt32.dll", "d2d1.dll",
+    "dwmapi.dll", "dwrite.dll", "dxgi.dll", "gdi32.dll", "imm32.dll",
+    "iphlpapi.dll", "kernel32.dll", "msvcrt.dll", "ole32.dll", "oleaut32.dll",
+    "rpcrt4.dll", "setupapi.dll", "shell32.dll", "shlwapi.dll", "user32.dll",
+    "uxtheme.dll", "version.dll", "winhttp.dll", "wininet.dll", "winmm.dll",
+    "ws2_32.dll", "wsock32.dll",
+}
+
+US_ENGLISH_1252 = "040904e4"
+ASSEMBLY = "{urn:schemas-microsoft-com:asm.v1}"
+SECURITY = "{urn:schemas-microsoft-com:asm.v3}"
+RT_MANIFEST = 24
+
+
+def exported_names(pe):
+    if not hasattr(pe, "DIRECTORY_ENTRY_EXPORT"):
+        return []
+    return sorted(symbol.name.decode() for symbol in pe.DIRECTORY_ENTRY_EXPORT.symbols if symbol.name)
+
+
+def imported_dlls(pe):
+    return sorted(entry.dll.decode() for entry in getattr(pe, "DIRECTORY_ENTRY_IMPORT", []))
+
+
+def version_strings(pe):
+    """The string table of the version resource, keyed by block name."""
+    tables = {}
+    for info in getattr(pe, "FileInfo", []):
+        for entry in info:
+            if entry.Key == b"StringFileInfo":
+                for table in entry.StringTable:
+                    tables[table.LangID.decode().lower()] = {
+                        key.decode(): value.decode() for key, value in table.entries.items()}
+    return tables
+
+
+def translations(pe):
+    found = []
+    for info in getattr(pe, "FileInfo", []):
+        for entry in info:
+            if entry.Key == b"VarFileInfo":
+                for var in entry.Var:
+                    found.extend(var.entry.get(b"Translation", "").split())
+    return found
+
+
+def fixed_file_version(pe):
+    if not hasattr(pe, "VS_FIXEDFILEINFO"):
+        return None
+    fixed = pe.VS_FIXEDFILEINFO[0]
+    return (fixed.FileVersionMS >> 16, fixed.FileVersionMS & 0xFFFF,
+            fixed.FileVersionLS >> 16, fixed.FileVersionLS & 0xFFFF)
+
+
+def manifests(pe):
+    """Every manifest resource as (resource ID, text)."""
+    found = []
+    if not hasattr(pe, "DIRECTORY_ENTRY_RESOURCE"):
+        return found
+    for type_entry in pe.DIRECTORY_ENTRY_RESOURCE.entries:
+        if type_entry.id != RT_MANIFEST:
+            continue
+        for id_entry in type_entry.directory.entries:
+            for language in id_entry.directory.entries:
+                data = language.data.struct
+                found.append((id_entry.id, pe.get_data(data.OffsetToData, data.Size).decode("utf-8")))
+    return found
+
+
+def check(path, expected_exports, identity, failures):
+    pe = pefile.PE(path)
+
+    if pe.FILE_HEADER.Machine != pefile.MACHINE_TYPE["IMAGE_FILE_MACHINE_AMD64"]:
+        failures.append(f"not a 64-bit x86 module: machine {pe.FILE_HEADER.Machine:#x}")
+
+    exports = exported_names(pe)
+    if identity is not None and exports != sorted(expected_exports):
+        failures.append(f"exports {exports}, expected exactly {sorted(expected_exports)}")
+
+    foreign = [dll for dll in imported_dlls(pe) if dll.lower() not in SYSTEM_DLLS]
+    if foreign:
+        failures.append(f"imports DLLs that Windows lacks: {foreign}")
+    if identity is None:
+        return
+
+    tables = version_strings(pe)
+    if list(tables) != [US_ENGLISH_1252]:
+        failures.append(f"version string tables {list(tables)}, expected only {US_ENGLISH_1252}")
+    strings = tables.get(US_ENGLISH_1252, {})
+    for key, value in identity.items():
+        if strings.get(key) != value:
+            failures.append(f"version resource {key!r} is {strings.get(key)!r}, expected {value!r}")
+    if translations(pe) != ["0x0409", "0x04e4"]:
+        failures.append(f"translation {translations(pe)}, expected US English in code page 1252")
+
+    version = identity.get("FileVersion", "")
+    expected_fixed = tuple(int(part) for part in version.split(".")) + (0,)
+    if fixed_file_version(pe) != expected_fixed:
+        failures.append(f"fixed file version {fixed_file_version(pe)}, expected {expected_fixed}")
+
+    # A DLL's manifest is resource 2; an executable's is resource 1.
+    found = manifests(pe)
+    expected_id = 2 if pe.is_dll() else 1
+    if [resource_id for resource_id, _ in found] != [expected_id]:
+        failures.append(f"manifest resources {[resource_id for resource_id, _ in found]}, expected [{expected_id}]")
+    for _, text in found:
+        root = ElementTree.fromstring(text)
+        levels = [element.get("level") for element in root.iter(f"{SECURITY}requestedExecutionLevel")]
+        if levels != ["asInvoker"]:
+            failures.append(f"execution levels {levels}, expected ['asInvoker']")
+        controls = [(element.get("name"), element.get("version"))
+                    for element in root.iter(f"{ASSEMBLY}assemblyIdentity")]
+        if ("Microsoft.Windows.Common-Controls", "6.0.0.0") not in controls:
+            failures.append(f"no dependency on Common Controls 6.0.0.0: {controls}")
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("file")
+    parser.add_argument("--exports", nargs="*", default=[])
+    parser.add_argument("--identity", nargs="*", default=[], metavar="KEY=VALUE")
+    parser.add_argument("--imports-only", action="store_true",
+                        help="check only that the file imports nothing but system DLLs")
+    arguments = parser.parse_args()
+    identity = None if arguments.imports_only else dict(item.split("=", 1) for item in arguments.identity)
+
+    failures = []
+    check(arguments.file, arguments.exports, identity, failures)
+    for failure in failures:
+        print(f"{arguments.file}: {failure}")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
