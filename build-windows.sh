@@ -20,6 +20,9 @@ export TAMSEL_JOBS=$jobs
 "$root/Builds/install-packages.sh" "$root/Builds/packages.txt" "$root/Builds/windows-packages.txt"
 "$root/Builds/windows-dependencies.sh" "$build"
 
+# A warning in our own code fails the build in CI, as in test.sh.
+werror=OFF
+[ -n "${CI:-}" ] && werror=ON
 # The build machine's JUCE package: its CMake code and juceaide run here.
 juce_dir=$(dirname "$(ls /usr/lib/*/cmake/JUCE-*/JUCEConfig.cmake | head -n 1)")
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
@@ -27,6 +30,7 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DTAMSEL_WINDOWS_PREFIX="$build/deps/prefix" \
     -DJUCE_DIR="$juce_dir" \
     -DTAMSEL_BUILD_TESTS=$with_tests \
+    -DTAMSEL_WARNINGS_AS_ERRORS=$werror \
     -DCMAKE_CROSSCOMPILING_EMULATOR="$root/Builds/wine-run.sh" \
     -DCMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE=PRE_TEST
 targets=(TAMSEL_VST3 TAMSEL_AAX TAMSEL_Standalone tamsel-render)

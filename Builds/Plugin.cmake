@@ -49,9 +49,8 @@ target_compile_definitions(TAMSEL
         JUCE_USE_FLAC=1
         JUCE_INCLUDE_FLAC_CODE=0
         JUCE_USE_OGGVORBIS=0
-        # JUCE writes the URI only into the LV2 wrapper's own header; without
-        # this the shared code and its readers (the LV2 bundle test) would see
-        # JUCE's fallback, the plug-in's name.
+        # The LV2 URI, under the name JUCE's plug-in client gives it: read by
+        # the LV2 layer in Platforms/LV2 and by its tests.
         JucePlugin_LV2URI="${TAMSEL_LV2_URI}"
         TAMSEL_PLUGINS_PAGE_URL="${TAMSEL_PLUGINS_PAGE}")
 
@@ -65,13 +64,15 @@ target_link_libraries(TAMSEL
         juce::juce_recommended_config_flags
         juce::juce_recommended_warning_flags)
 
-# Debian's JUCE leaves out its own copies of zlib, libpng and libjpeg, and
-# JUCE links the system's copies on Linux only.
 if(WIN32)
-    pkg_check_modules(TAMSEL_IMAGE_LIBRARIES REQUIRED IMPORTED_TARGET libpng libjpeg zlib)
-    target_link_libraries(TAMSEL PUBLIC PkgConfig::TAMSEL_IMAGE_LIBRARIES)
     include(${CMAKE_CURRENT_LIST_DIR}/WindowsResources.cmake)
     tamsel_add_windows_resources(TAMSEL_VST3)
+    # Debian's JUCE leaves out its own copies of zlib, libpng and libjpeg, and
+    # links the system's copies on Linux only.
+    if(NOT EXISTS ${JUCE_MODULES_DIR}/juce_graphics/image_formats/pnglib)
+        pkg_check_modules(TAMSEL_IMAGE_LIBRARIES REQUIRED IMPORTED_TARGET libpng libjpeg zlib)
+        target_link_libraries(TAMSEL PUBLIC PkgConfig::TAMSEL_IMAGE_LIBRARIES)
+    endif()
 endif()
 
 # Everything else (tests, tools, benchmarks) links the same compiled shared

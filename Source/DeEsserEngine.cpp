@@ -33,23 +33,26 @@ namespace
     inline std::uint32_t maskIf (bool condition) noexcept { return 0u - (std::uint32_t) condition; }
 
     // log2 of a positive float, less a whole number of octaves (the float
-    // exponent `exponentBias` stands for): the exponent is exact; the mantissa,
-    // taken into [sqrt 1/2, sqrt 2), goes through the atanh series (|s| < 0.172).
-    inline float log2Positive (std::uint32_t bits, std::int32_t exponentBias) noexcept
+    // exponent `exponentBias` stands for), in two steps: the exponent is
+    // exact; the mantissa, taken into [sqrt 1/2, sqrt 2), goes through the
+    // atanh series in s = (m - 1) / (m + 1), |s| < 0.172.
+    inline void log2Parts (std::uint32_t bits, std::int32_t exponentBias, float& exponent, float& s) noexcept
     {
         const auto aboveRootTwo = (std::uint32_t) ((bits & 0x7fffffu) > 0x3504f3u);
-        const auto exponent = (std::int32_t) (bits >> 23) - exponentBias + (std::int32_t) aboveRootTwo;
+        exponent = (float) ((std::int32_t) (bits >> 23) - exponentBias + (std::int32_t) aboveRootTwo);
         const auto mantissa = fromBits (((bits & 0x7fffffu) | 0x3f800000u) - (aboveRootTwo << 23));
+        s = (mantissa - 1.0f) / (mantissa + 1.0f);
+    }
 
-        // The series is summed in pairs of terms (Estrin's scheme) rather
-        // than by Horner's rule: fewer dependent steps, so more samples are
-        // in flight at once.
-        const auto s = (mantissa - 1.0f) / (mantissa + 1.0f);
+    // The series is summed in pairs of terms (Estrin's scheme) rather than by
+    // Horner's rule: fewer dependent steps, so more samples are in flight at once.
+    inline float log2FromParts (float exponent, float s) noexcept
+    {
         const auto s2 = s * s;
         const auto s4 = s2 * s2;
         const auto series = s * ((2.8853900817779268f + s2 * 0.96179669392597560f)
                                  + s4 * ((0.57707801635558536f + s2 * 0.41219858311113240f) + s4 * 0.32059889797532520f));
-        return (float) exponent + series;
+        return exponent + series;
     }
 
     // 2^y for y in [-17, 0]: whole octaves through the exponent bits, the
@@ -90,15 +93,19 @@ DeEsserEngine::GainComputer::GainComputer (float thresholdDb, float ratio) noexc
     offset = (float) (reductionPerDb * thresholdDb * octavesPerDb + (double) slope * thresholdOctave);
 }
 
-float DeEsserEngine::GainComputer::octavesForPower (float power) const noexcept
+void DeEsserEngine::GainComputer::logParts (float power, float& exponent, float& s) const noexcept
 {
-    // Powers are never negative, so their bits order as their values do.
-    const auto bits = toBits (power);
-    const auto octaves = slope * log2Positive (bits, exponentBias) + offset;
+    log2Parts (toBits (power), exponentBias, exponent, s);
+}
+
+float DeEsserEngine::GainComputer::octavesFromParts (float power, float exponent, float s) const noexcept
+{
+    const auto octaves = slope * log2FromParts (exponent, s) + offset;
 
     // At or under the threshold the exponent is 0: a gain of exactly 1.
+    // Powers are never negative, so their bits order as their values do.
     const auto octavesBits = toBits (octaves);
-    return fromBits (octavesBits & (std::uint32_t) ((std::int32_t) octavesBits >> 31) & maskIf (bits >= quietBits));
+    return fromBits (octavesBits & (std::uint32_t) ((std::int32_t) octavesBits >> 31) & maskIf (toBits (power) >= quietBits));
 }
 
 float DeEsserEngine::GainComputer::gainForOctaves (float octaves) noexcept
@@ -109,7 +116,9 @@ float DeEsserEngine::GainComputer::gainForOctaves (float octaves) noexcept
 
 float DeEsserEngine::GainComputer::gainForPower (float power) const noexcept
 {
-    return gainForOctaves (octavesForPower (power));
+    float exponent, s;
+    logParts (power, exponent, s);
+    return gainForOctaves (octavesFromParts (power, exponent, s));
 }
 
 bool DeEsserEngine::GainComputer::isQuiet (const float* powers, int count) const noexcept
@@ -286,7 +295,10 @@ namespace
         // low band to no purpose, which costs nothing. Rising or falling picks
         // the step's bits by a mask: no branch, and no addition on the
         // envelope's chain of dependent steps.
-        template <typename CoefficientsOf>
+        //
+        // In mono the right lanes take the left input again and their results
+        // are not stored.
+        template <bool mono, typename CoefficientsOf>
         inline void run (const Outputs& out, int from, int to, CoefficientsOf&& coefficientsOf,
                          float attackStep, float releaseStep) noexcept
         {
@@ -296,8 +308,9 @@ namespace
 
             for (int i = from; i < to; ++i)
             {
-                const auto c = coefficientsOf (i - from);
-                alignas (16) float frame[4] = { out.leftLow[i], out.leftLow[i], out.rightLow[i], out.rightLow[i] };
+                const auto& c = coefficientsOf (i - from);
+                const auto right = mono ? out.leftLow[i] : out.rightLow[i];
+                alignas (16) float frame[4] = { out.leftLow[i], out.leftLow[i], right, right };
                 const auto bands = second.process (c, first.process (c, Lanes::fromRawArray (frame)));
 
                 const auto power = bands * bands;
@@ -310,10 +323,13 @@ namespace
                 envelopes.copyToRawArray (levels);
                 out.leftLow[i] = frame[0];
                 out.leftHigh[i] = frame[1];
-                out.rightLow[i] = frame[2];
-                out.rightHigh[i] = frame[3];
                 out.leftEnvelope[i] = levels[1];
-                out.rightEnvelope[i] = levels[3];
+                if (! mono)
+                {
+                    out.rightLow[i] = frame[2];
+                    out.rightHigh[i] = frame[3];
+                    out.rightEnvelope[i] = levels[3];
+                }
             }
         }
 
@@ -437,9 +453,12 @@ namespace
     void applyReduction (float* __restrict lowInSumOut, const float* __restrict high, const float* __restrict envelope,
                          int n, const DeEsserEngine::GainComputer& gain) noexcept
     {
-        float octaves[chunkSize];
+        float exponents[chunkSize], series[chunkSize], octaves[chunkSize];
         for (int i = 0; i < n; ++i)
-            octaves[i] = gain.octavesForPower (envelope[i]);
+            gain.logParts (envelope[i], exponents[i], series[i]);
+
+        for (int i = 0; i < n; ++i)
+            octaves[i] = gain.octavesFromParts (envelope[i], exponents[i], series[i]);
 
         for (int i = 0; i < n; ++i)
             lowInSumOut[i] = DeEsserEngine::GainComputer::gainForOctaves (octaves[i]) * high[i] + lowInSumOut[i];
@@ -519,14 +538,18 @@ void DeEsserEngine::processPair (float* left, float* right, int numSamples, Chan
                     angles[2 * j + 1] = mono ? angles[2 * j] : rightSmoother.getNextValue();
                 }
 
-                // Apart from the stepping, a loop of its own: its divisions then go four at a time.
+                // The smoothed frequencies become angles in a loop of their
+                // own, apart from the stepping: its divisions then go four at a time.
                 for (int j = 0; j < 2 * m; ++j)
                     angles[j] = crossoverAngle (angles[j], fs, highest);
 
                 GlideDesigns designs;
                 designs.design (angles, 2 * m);
-                filters.run (out, i, i + m, [&designs] (int j) { return PairSplitter::ofFrame (designs, j); },
-                             k.attackStep, k.releaseStep);
+                const auto ofFrame = [&designs] (int j) { return PairSplitter::ofFrame (designs, j); };
+                if (mono)
+                    filters.run<true> (out, i, i + m, ofFrame, k.attackStep, k.releaseStep);
+                else
+                    filters.run<false> (out, i, i + m, ofFrame, k.attackStep, k.releaseStep);
             }
 
             forgetSteadyDesign();
@@ -535,7 +558,11 @@ void DeEsserEngine::processPair (float* left, float* right, int numSamples, Chan
         {
             useFrequency (frequencySmoother.getTargetValue());
             const auto c = PairSplitter::steady (coefficients);
-            filters.run (out, 0, n, [&c] (int) { return c; }, k.attackStep, k.releaseStep);
+            const auto steady = [&c] (int) -> const PairSplitter::Coefficients& { return c; };
+            if (mono)
+                filters.run<true> (out, 0, n, steady, k.attackStep, k.releaseStep);
+            else
+                filters.run<false> (out, 0, n, steady, k.attackStep, k.releaseStep);
         }
 
         leftGain = applyGain (l, leftHigh, leftEnvelopes, n, k);

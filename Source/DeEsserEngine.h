@@ -67,11 +67,13 @@ public:
         GainComputer (float thresholdDb, float ratio) noexcept;
         float gainForPower (float power) const noexcept;
 
-        // gainForPower in two halves, always inlined and defined in the
-        // engine's source only: the engine runs each half over a stretch in a
+        // gainForPower in three steps, always inlined and defined in the
+        // engine's source only: the engine runs each step over a stretch in a
         // loop of its own, four samples at a time, so that fewer dependent
-        // steps wait at once. The first gives log2 of the gain (0 or below).
-        forcedinline float octavesForPower (float power) const noexcept;
+        // operations wait at once. The power's logarithm in two parts, then
+        // log2 of the gain (0 or below), then the gain.
+        forcedinline void logParts (float power, float& exponent, float& s) const noexcept;
+        forcedinline float octavesFromParts (float power, float exponent, float s) const noexcept;
         forcedinline static float gainForOctaves (float octaves) noexcept;
 
         // Whether every one of the powers is under the level where the gain is 1 for certain.

@@ -48,6 +48,15 @@ inline constexpr std::array<ParameterSpec, 7> parameterSpecs {{
       0, "", { "Bandpass", "Highpass" } },
 }};
 
+static_assert ([]
+{
+    for (const auto& spec : parameterSpecs)
+        if (spec.kind == ParameterSpec::Kind::choice && spec.maximum != (float) (spec.choices.size() - 1))
+            return false;
+
+    return true;
+}(), "a choice's range is its items' indices");
+
 // A run of rows of the table.
 struct ParameterRows
 {
@@ -59,18 +68,16 @@ struct ParameterRows
     constexpr std::size_t size() const { return (std::size_t) (last - first); }
 };
 
-constexpr std::size_t countLeadingNumbers()
+// The float parameters, which come first in host order.
+inline constexpr ParameterRows floatParameterSpecs = []
 {
     std::size_t n = 0;
 
     while (n < parameterSpecs.size() && parameterSpecs[n].kind == ParameterSpec::Kind::number)
         ++n;
 
-    return n;
-}
-
-// The float parameters, which come first in host order.
-inline constexpr ParameterRows floatParameterSpecs { parameterSpecs.data(), parameterSpecs.data() + countLeadingNumbers() };
+    return ParameterRows { parameterSpecs.data(), parameterSpecs.data() + n };
+}();
 
 // Returns nullptr for an identifier that is not in the table.
 constexpr const ParameterSpec* findParameterSpec (std::string_view id)
@@ -80,6 +87,13 @@ constexpr const ParameterSpec* findParameterSpec (std::string_view id)
             return &spec;
 
     return nullptr;
+}
+
+// The parameter's index in every host; -1 for an identifier not in the table.
+constexpr int parameterIndex (std::string_view id)
+{
+    const auto* spec = findParameterSpec (id);
+    return spec != nullptr ? (int) (spec - parameterSpecs.data()) : -1;
 }
 
 // Returns nullptr for an identifier that is not a float parameter.

@@ -124,7 +124,7 @@ TEST_F (AAXInstance, ShowsTheParametersOwnValueTexts)
         const char* text;
     };
 
-    const auto defaultFrequency = (double) reference.getParameters()[1]->getDefaultValue();
+    const auto defaultFrequency = (double) reference.getParameters()[parameterIndex (ParameterIds::frequency)]->getDefaultValue();
 
     const Case cases[] {
         { ParameterIds::frequency,  defaultFrequency, 4,  "12000 Hz" },

@@ -12,11 +12,6 @@ namespace
 {
     constexpr AAX_CTypeID juceChunk = AAX_MakeFourCC ("juce");
 
-    const char* const processorParameterIDs[] {
-        ParameterIds::threshold, ParameterIds::frequency, ParameterIds::attack, ParameterIds::release,
-        ParameterIds::ratio, ParameterIds::bypass, ParameterIds::filterMode
-    };
-
     std::vector<uint8_t> toBytes (const juce::MemoryBlock& block)
     {
         const auto* begin = static_cast<const uint8_t*> (block.getData());
@@ -94,8 +89,8 @@ TEST_F (AAXState, TheJuceChunkIsExactlyTheProcessorsState)
 
     const auto moved = makeReferenceState();
 
-    for (int i = 0; i < 7; ++i)
-        ASSERT_EQ (instance->SetParameterNormalizedValue (processorParameterIDs[i], reference.getParameters()[i]->getValue()), AAX_SUCCESS);
+    for (size_t i = 0; i < parameterSpecs.size(); ++i)
+        ASSERT_EQ (instance->SetParameterNormalizedValue (parameterSpecs[i].id, reference.getParameters()[(int) i]->getValue()), AAX_SUCCESS);
 
     EXPECT_EQ (readChunk (*instance, juceChunk), moved);
 }
@@ -108,14 +103,14 @@ TEST_F (AAXState, SettingTheJuceChunkRestoresAndPushesEveryValueButTheMasterBypa
     ASSERT_EQ (instance->SetChunk (juceChunk, state.data(), (uint32_t) state.size()), AAX_SUCCESS);
 
     const auto& pushes = controller.GetValueRequests();
-    ASSERT_EQ (pushes.size(), std::size (processorParameterIDs));
+    ASSERT_EQ (pushes.size(), parameterSpecs.size());
 
     for (size_t i = 0; i < pushes.size(); ++i)
     {
         const auto expected = (double) reference.getParameters()[(int) i]->getValue();
-        EXPECT_EQ (pushes[i].parameterID, processorParameterIDs[i]);
-        EXPECT_NEAR (pushes[i].normalisedValue, expected, 1e-6) << processorParameterIDs[i];
-        EXPECT_NEAR (valueOf (*instance, processorParameterIDs[i]), expected, 1e-6) << processorParameterIDs[i];
+        EXPECT_EQ (pushes[i].parameterID, parameterSpecs[i].id);
+        EXPECT_NEAR (pushes[i].normalisedValue, expected, 1e-6) << parameterSpecs[i].id;
+        EXPECT_NEAR (valueOf (*instance, parameterSpecs[i].id), expected, 1e-6) << parameterSpecs[i].id;
     }
 
     EXPECT_EQ (valueOf (*instance, "MasterBypassID"), 1.0) << "the host's bypass is no part of the state";
@@ -144,7 +139,7 @@ TEST_F (AAXState, AJuceChunkThatDoesNotReadChangesNothing)
         EXPECT_EQ (instance->SetChunk (juceChunk, data.data(), (uint32_t) data.size()), AAX_SUCCESS) << name;
         EXPECT_EQ (readChunk (*instance, juceChunk), before) << name;
         EXPECT_EQ (valueOf (*instance, ParameterIds::ratio), 0.5) << name;
-        EXPECT_EQ (controller.GetValueRequests().size(), std::size (processorParameterIDs)) << name;
+        EXPECT_EQ (controller.GetValueRequests().size(), parameterSpecs.size()) << name;
     }
 
     EXPECT_EQ (instance->SetChunk (juceChunk, nullptr, 16), AAX_ERROR_NULL_ARGUMENT);
@@ -215,9 +210,9 @@ TEST_F (AAXAndVst3State, AVst3StateWithoutJucesPrivateBlockRestoresTheSameValues
 
     ASSERT_EQ (instance->SetChunk (juceChunk, processorBlock.data(), (uint32_t) processorBlock.size()), AAX_SUCCESS);
 
-    for (int i = 0; i < 7; ++i)
-        EXPECT_NEAR (valueOf (*instance, processorParameterIDs[i]), reference.getParameters()[i]->getValue(), 1e-6)
-            << processorParameterIDs[i];
+    for (size_t i = 0; i < parameterSpecs.size(); ++i)
+        EXPECT_NEAR (valueOf (*instance, parameterSpecs[i].id), reference.getParameters()[(int) i]->getValue(), 1e-6)
+            << parameterSpecs[i].id;
 
     EXPECT_EQ (readChunk (*instance, juceChunk), processorBlock);
 }
@@ -228,10 +223,10 @@ TEST_F (AAXAndVst3State, AnAAXJuceChunkRestoresTheSameValuesInVst3)
     const double positions[] { 0.6, 0.2, 0.95, 0.05, 0.4, 0.0, 1.0 };
     TAMSELAudioProcessor expected;
 
-    for (int i = 0; i < 7; ++i)
+    for (size_t i = 0; i < parameterSpecs.size(); ++i)
     {
-        ASSERT_EQ (instance->SetParameterNormalizedValue (processorParameterIDs[i], positions[i]), AAX_SUCCESS);
-        expected.getParameters()[i]->setValueNotifyingHost ((float) positions[i]);
+        ASSERT_EQ (instance->SetParameterNormalizedValue (parameterSpecs[i].id, positions[i]), AAX_SUCCESS);
+        expected.getParameters()[(int) i]->setValueNotifyingHost ((float) positions[i]);
     }
 
     const auto chunk = readChunk (*instance, juceChunk);
@@ -241,6 +236,6 @@ TEST_F (AAXAndVst3State, AnAAXJuceChunkRestoresTheSameValuesInVst3)
 
     reference.setStateInformation (restored.data(), (int) restored.size());
 
-    for (int i = 0; i < 7; ++i)
-        EXPECT_EQ (reference.getParameters()[i]->getValue(), expected.getParameters()[i]->getValue()) << processorParameterIDs[i];
+    for (size_t i = 0; i < parameterSpecs.size(); ++i)
+        EXPECT_EQ (reference.getParameters()[(int) i]->getValue(), expected.getParameters()[(int) i]->getValue()) << parameterSpecs[i].id;
 }

@@ -77,7 +77,7 @@ protected:
     // The editor's own paint, without its children in front of it.
     juce::Image paintFace()
     {
-        juce::Image image (juce::Image::ARGB, 400, 400, true);
+        juce::Image image (juce::Image::ARGB, editor->getWidth(), editor->getHeight(), true);
         juce::Graphics g (image);
         face().paint (g);
         return image;

@@ -19,9 +19,9 @@ struct HostRecorder : juce::AudioProcessorListener
     int gestures = 0;
 };
 
-constexpr int thresholdIndex = 0;
-constexpr int frequencyIndex = 1;
-constexpr int filterModeIndex = 6;
+constexpr int thresholdIndex = parameterIndex (ParameterIds::threshold);
+constexpr int frequencyIndex = parameterIndex (ParameterIds::frequency);
+constexpr int filterModeIndex = parameterIndex (ParameterIds::filterMode);
 
 using TestSupport::allParameterValues;
 

@@ -115,6 +115,10 @@ TEST (Parameters, TableLookup)
     EXPECT_EQ (findParameterSpec ("filterMode")->kind, ParameterSpec::Kind::choice);
     EXPECT_EQ (findParameterSpec ("nonsense"), nullptr);
     EXPECT_EQ (floatParameterSpecs.size(), 5u);
+
+    EXPECT_EQ (parameterIndex ("threshold"), 0);
+    EXPECT_EQ (parameterIndex ("filterMode"), 6);
+    EXPECT_EQ (parameterIndex ("nonsense"), -1);
 }
 
 // The processor's parameters are the table's rows, one for one and in the

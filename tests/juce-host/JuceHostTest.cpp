@@ -1,9 +1,13 @@
-#include "BareXServerAtoms.h"
+#include "TestSignals.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_extra/juce_gui_extra.h>
 
 #include <gtest/gtest.h>
+
+#if JUCE_LINUX
+ #include "BareXServerAtoms.h"
+#endif
 
 #include <cmath>
 #include <memory>
@@ -71,22 +75,20 @@ namespace
         return 10.0 * std::log10 (sum / (buffer.getNumChannels() * (buffer.getNumSamples() - from)));
     }
 
-    bool allFinite (const juce::AudioBuffer<float>& buffer)
-    {
-        for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
-            for (int i = 0; i < buffer.getNumSamples(); ++i)
-                if (! std::isfinite (buffer.getSample (ch, i)))
-                    return false;
-
-        return true;
-    }
-
     struct HostedThroughJuce : public ::testing::Test
     {
         void SetUp() override
         {
             juce::OwnedArray<juce::PluginDescription> found;
-            format.findAllTypesForFile (found, TAMSEL_VST3_BUNDLE);
+            // The build's path is a Unix one; on Windows it names a folder
+            // from the root of the current drive, which JUCE wants spelt out.
+            // JUCE's Windows hosting takes the module inside the bundle, as
+            // its scan of a VST3 folder finds it.
+            auto bundle = juce::File::getCurrentWorkingDirectory().getChildFile (TAMSEL_VST3_BUNDLE);
+           #if JUCE_WINDOWS
+            bundle = bundle.getChildFile ("Contents/x86_64-win").getChildFile (bundle.getFileName());
+           #endif
+            format.findAllTypesForFile (found, bundle.getFullPathName());
             ASSERT_EQ (found.size(), 1);
             description = *found.getFirst();
 
@@ -182,12 +184,12 @@ TEST_F (HostedThroughJuce, HighBurstsAreTamedWhileALowTonePasses)
 
     const auto lowIn = sine (200.0, 0.25f, (int) sampleRate);
     const auto lowOut = process (lowIn);
-    ASSERT_TRUE (allFinite (lowOut));
+    ASSERT_TRUE (TestSupport::isFinite (lowOut));
     EXPECT_NEAR (levelDb (lowOut, 4800), levelDb (lowIn, 4800), 0.5);
 
     const auto burstsIn = highBursts ((int) sampleRate);
     const auto burstsOut = process (burstsIn);
-    ASSERT_TRUE (allFinite (burstsOut));
+    ASSERT_TRUE (TestSupport::isFinite (burstsOut));
     const auto reductionDb = burstLevelDb (burstsIn) - burstLevelDb (burstsOut);
     EXPECT_GT (reductionDb, 6.0);
     EXPECT_LT (reductionDb, 40.0) << "the bursts should be turned down, not removed";
@@ -282,9 +284,13 @@ int main (int argc, char** argv)
 {
     ::testing::InitGoogleTest (&argc, argv);
 
+   #if JUCE_LINUX
     // Before JUCE opens its own connection to the display.
     BareXServerAtoms atoms;
     displayAvailable = atoms.hasDisplay();
+   #else
+    displayAvailable = true;
+   #endif
 
     juce::ScopedJuceInitialiser_GUI juceInitialiser;
     return RUN_ALL_TESTS();

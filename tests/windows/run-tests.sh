@@ -12,4 +12,8 @@ wineserver=/usr/lib/wine/wineserver
 
 "$wineserver" -k 2>/dev/null || true
 trap '"$wineserver" -k 2>/dev/null || true' EXIT
+# The first Windows program in a fresh prefix makes Wine set the prefix up
+# and build its caches; once, before the tests start in parallel.
+root=$(cd "$(dirname "$0")/../.." && pwd)
+time "$root/Builds/wine-run.sh" "$cross/tools/tamsel-render/tamsel-render.exe" --help >/dev/null
 cd "$cross" && ctest --output-on-failure "$@"

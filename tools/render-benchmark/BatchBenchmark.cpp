@@ -1,6 +1,8 @@
 // tamsel-render on a folder of 32 files of voice (the demo clip, twice over:
 // about 20 s each), with --jobs 1 and then one job per core, in wall-clock
 // time per batch. Ends with the speed-up of all cores over one.
+#include "AvailableCores.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <benchmark/benchmark.h>
@@ -9,27 +11,11 @@
 #include <vector>
 #include <thread>
 
-#if defined (__linux__)
- #include <sched.h>
-#endif
-
 namespace
 {
     constexpr int numFiles = 32, repeats = 2;
 
     juce::File scratch;
-
-    int availableCores()
-    {
-       #if defined (__linux__)
-        cpu_set_t cores;
-
-        if (sched_getaffinity (0, sizeof (cores), &cores) == 0)
-            return std::max (1, CPU_COUNT (&cores));
-       #endif
-
-        return juce::SystemStats::getNumCpus();
-    }
 
     bool writeInputs (const juce::File& folder)
     {

@@ -1,5 +1,6 @@
 #include "BatchRender.h"
 
+#include "AvailableCores.h"
 #include "ProgressBar.h"
 #include "RenderError.h"
 
@@ -13,10 +14,6 @@
 #include <mutex>
 #include <thread>
 
-#if defined (__linux__)
- #include <sched.h>
-#endif
-
 namespace
 {
     bool isAudioFile (const juce::File& file)
@@ -27,20 +24,6 @@ namespace
     std::string quoted (const juce::File& file)
     {
         return "'" + file.getFullPathName().toStdString() + "'";
-    }
-
-    // The cores this process may run on, which taskset or a container's CPU
-    // set makes fewer than the machine has.
-    int availableCores()
-    {
-       #if defined (__linux__)
-        cpu_set_t cores;
-
-        if (sched_getaffinity (0, sizeof (cores), &cores) == 0)
-            return std::max (1, CPU_COUNT (&cores));
-       #endif
-
-        return juce::SystemStats::getNumCpus();
     }
 
     // A file as a case-insensitive file system sees it, so two names that
