@@ -45,7 +45,9 @@ grep '^Found' <<<"$report"
 
 start_jack() {
     export JACK_DEFAULT_SERVER="tamsel-lv2-$$-$1"
-    jackd --no-realtime -t 30000 -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 512 > "$work/jackd-$1.log" 2>&1 &
+    # Synchronous: each period waits for every client, so a busy machine
+    # delays the graph instead of dropping a late client's output.
+    jackd --no-realtime --sync -t 30000 -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 512 > "$work/jackd-$1.log" 2>&1 &
     pids+=($!)
     timeout 20 jack_wait -w > /dev/null 2>&1 || fail "no JACK server: $(cat "$work/jackd-$1.log")"
 }
