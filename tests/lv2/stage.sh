@@ -45,9 +45,23 @@ grep '^Found' <<<"$report"
 
 start_jack() {
     export JACK_DEFAULT_SERVER="tamsel-lv2-$$-$1"
-    jackd --no-realtime -t 30000 -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 512 > "$work/jackd-$1.log" 2>&1 &
+    # Synchronous: each period waits for every client, so a busy machine
+    # delays the graph instead of dropping a late client's output.
+    jackd --no-realtime --sync -t 30000 -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 512 > "$work/jackd-$1.log" 2>&1 &
     pids+=($!)
     timeout 20 jack_wait -w > /dev/null 2>&1 || fail "no JACK server: $(cat "$work/jackd-$1.log")"
+}
+
+start_xvfb() {
+    rm -f "$work/display"
+    Xvfb -displayfd 5 -screen 0 640x480x24 -nolisten tcp 5> "$work/display" 2> "$work/xvfb.log" &
+    pids+=($!)
+    for _ in $(seq 50); do
+        [ -s "$work/display" ] && break
+        sleep 0.2
+    done
+    [ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+    export DISPLAY=":$(cat "$work/display")"
 }
 
 # Prints the first JACK port whose whole name matches the pattern, waiting
@@ -109,14 +123,7 @@ awk -v d="$difference" 'BEGIN { exit !(d < 1e-6) }' || fail "jalv's output diffe
 echo "-- jalv.gtk3 under Xvfb shows the face"
 # jalv.gtk3 embeds the plug-in's X11 window; the window is dumped and must
 # hold the drawn face. The threshold given reaches the face through its port.
-Xvfb -displayfd 5 -screen 0 640x480x24 -nolisten tcp 5> "$work/display" 2> "$work/xvfb.log" &
-pids+=($!)
-for _ in $(seq 50); do
-    [ -s "$work/display" ] && break
-    sleep 0.2
-done
-[ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-export DISPLAY=":$(cat "$work/display")"
+start_xvfb
 start_jack gtk
 timeout 60 jalv.gtk3 -n tamsel-gtk -c threshold=-25 "$uri" > "$work/jalv-gtk.log" 2>&1 &
 pids+=($!)
@@ -132,4 +139,5 @@ sleep 1
 xwd -id "$window" -silent > "$work/face.xwd"
 "$here/face-shown.py" "$work/face.xwd" || fail "the window jalv.gtk3 shows holds no face"
 stop_processes
+
 echo "The LV2 is valid, processes in jalv as tamsel-render does, and shows its face in jalv.gtk3."

@@ -1,0 +1,83 @@
+#include "BareXServerAtoms.h"
+#include "TAMSELAudioProcessor.h"
+
+#include <gtest/gtest.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+#include <stdexcept>
+
+namespace juce
+{
+    // JUCE's own step of its dispatch loop. The shared code is built without
+    // modal loops, so runDispatchLoopUntil is not there to call.
+    bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+}
+
+namespace
+{
+    bool displayAvailable = false;
+
+    void pumpMessages (int milliseconds)
+    {
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
+
+        while (juce::Time::getMillisecondCounter() < end)
+            if (! juce::dispatchNextMessageOnSystemQueue (true))
+                juce::Thread::sleep (1);
+    }
+
+    juce::Label& frequencyReadout (juce::Component& editor)
+    {
+        for (auto* child : editor.getChildren())
+            if (auto* label = dynamic_cast<juce::Label*> (child))
+                return *label;
+
+        throw std::logic_error ("the editor has no read-out label");
+    }
+}
+
+// The window of a standalone application opens under a pointer that has not
+// moved, here over the knob: the X server reports the pointer entering, JUCE
+// passes it on as an enter and a move at that spot. The knob's bubble waits
+// for the pointer to move.
+TEST (EditorOnTheDesktop, OpeningUnderAStillPointerShowsNoBubbleUntilItMoves)
+{
+    if (! displayAvailable)
+        GTEST_SKIP() << "needs an X display (run under xvfb-run)";
+
+    TAMSELAudioProcessor processor;
+    std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
+    const juce::Point<int> origin { 100, 100 };
+    const auto knobCentre = origin + juce::Point<int> { 200, 200 };
+
+    juce::Desktop::setMousePosition (knobCentre);
+    pumpMessages (100);
+
+    editor->setTopLeftPosition (origin);
+    editor->addToDesktop (0);
+    editor->setVisible (true);
+    pumpMessages (1500); // the opening animation and well past it
+
+    ASSERT_NE (editor->getPeer(), nullptr);
+    EXPECT_FALSE (frequencyReadout (*editor).isVisible());
+
+    juce::Desktop::setMousePosition (knobCentre + juce::Point<int> { 2, 0 });
+    pumpMessages (500);
+    ASSERT_TRUE (frequencyReadout (*editor).isVisible());
+    EXPECT_EQ (frequencyReadout (*editor).getText(), "12.0 kHz");
+
+    editor->removeFromDesktop();
+}
+
+int main (int argc, char** argv)
+{
+    ::testing::InitGoogleTest (&argc, argv);
+
+    // Before JUCE opens its own connection to the display.
+    BareXServerAtoms atoms;
+    displayAvailable = atoms.hasDisplay();
+
+    juce::ScopedJuceInitialiser_GUI juceInitialiser;
+    return RUN_ALL_TESTS();
+}
