@@ -628,8 +628,8 @@ namespace
     }
 }
 
-float DeEsserEngine::applyGain (float* __restrict lowInSumOut, const float* __restrict high, const float* __restrict envelope,
-                                 int n, const BlockConstants& k) noexcept
+void DeEsserEngine::applyGain (float* __restrict lowInSumOut, const float* __restrict high, const float* __restrict envelope,
+                                int n, const BlockConstants& k) noexcept
 {
     // Most of a voice lies under the threshold, where the gain is exactly 1:
     // runs of all-quiet groups skip the logarithm and the power, and the
@@ -654,8 +654,6 @@ float DeEsserEngine::applyGain (float* __restrict lowInSumOut, const float* __re
         applyReduction (lowInSumOut + i, high + i, envelope + i, end - i, k.gain);
         i = end;
     }
-
-    return n > 0 ? k.gain.gainForPower (envelope[n - 1]) : 1.0f;
 }
 
 void DeEsserEngine::processPair (float* left, float* right, int numSamples, ChannelState& leftState, ChannelState& rightState,
@@ -673,7 +671,6 @@ void DeEsserEngine::processPair (float* left, float* right, int numSamples, Chan
 
     const auto fs = (float) sampleRate, highest = highestCrossoverHz (sampleRate);
     PairSplitter filters (leftState, rightState);
-    auto leftGain = 1.0f, rightGain = 1.0f;
 
     for (int start = 0; start < numSamples; start += chunkSize)
     {
@@ -716,15 +713,15 @@ void DeEsserEngine::processPair (float* left, float* right, int numSamples, Chan
                          k.attackStep, k.releaseStep);
         }
 
-        leftGain = applyGain (l, leftHigh, leftEnvelopes, n, k);
-        rightGain = applyGain (r, rightHigh, rightEnvelopes, n, k);
+        applyGain (l, leftHigh, leftEnvelopes, n, k);
+        applyGain (r, rightHigh, rightEnvelopes, n, k);
     }
 
     frequencySmoother = rightSmoother;
 
     filters.store (leftState, rightState);
-    finishChannel (left, numSamples, leftState, leftGain);
-    finishChannel (right, numSamples, rightState, rightGain);
+    finishChannel (left, numSamples, leftState, k.gain);
+    finishChannel (right, numSamples, rightState, k.gain);
 }
 
 float DeEsserEngine::processMono (float* samples, int numSamples, ChannelState& state, const BlockConstants& k) noexcept
@@ -736,7 +733,6 @@ float DeEsserEngine::processMono (float* samples, int numSamples, ChannelState& 
     auto smoother = frequencySmoother;
     const auto fs = (float) sampleRate, highest = highestCrossoverHz (sampleRate);
     MonoSplitter filters (state);
-    auto gain = 1.0f;
     SquareSum squares;
 
     // Each stretch is about half as long as the one before, so that its
@@ -779,14 +775,14 @@ float DeEsserEngine::processMono (float* samples, int numSamples, ChannelState& 
             filters.run (x, high, envelopes, 0, n, same, same, k.attackStep, k.releaseStep, squares);
         }
 
-        gain = applyGain (x, high, envelopes, n, k);
+        applyGain (x, high, envelopes, n, k);
         squares.follow (x, n);
     }
 
     frequencySmoother = smoother;
 
     filters.store (state);
-    finishChannel (samples, numSamples, state, gain);
+    finishChannel (samples, numSamples, state, k.gain);
 
     // finishChannel zeroes non-finite samples, whose squares left the sum
     // non-finite; only then is it taken again, over what remains.
@@ -798,7 +794,7 @@ float DeEsserEngine::processMono (float* samples, int numSamples, ChannelState& 
     return cleaned.finish();
 }
 
-void DeEsserEngine::finishChannel (float* x, int numSamples, ChannelState& s, float lastGain) noexcept
+void DeEsserEngine::finishChannel (float* x, int numSamples, ChannelState& s, const GainComputer& gain) noexcept
 {
     if (! isFinite (s))
     {
@@ -812,6 +808,8 @@ void DeEsserEngine::finishChannel (float* x, int numSamples, ChannelState& s, fl
         return;
     }
 
+    // The stored envelope is the last sample's, so this is the gain that sample got.
+    const auto lastGain = gain.gainForPower (s.envelope);
     s.gain.store (lastGain, std::memory_order_relaxed);
     s.gainDb.store (juce::Decibels::gainToDecibels (lastGain), std::memory_order_relaxed);
 }
