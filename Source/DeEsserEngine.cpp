@@ -2,6 +2,9 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include <emmintrin.h>
+#include <xmmintrin.h>
+
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -295,10 +298,7 @@ namespace
         // low band to no purpose, which costs nothing. Rising or falling picks
         // the step's bits by a mask: no branch, and no addition on the
         // envelope's chain of dependent steps.
-        //
-        // In mono the right lanes take the left input again and their results
-        // are not stored.
-        template <bool mono, typename CoefficientsOf>
+        template <typename CoefficientsOf>
         inline void run (const Outputs& out, int from, int to, CoefficientsOf&& coefficientsOf,
                          float attackStep, float releaseStep) noexcept
         {
@@ -309,8 +309,7 @@ namespace
             for (int i = from; i < to; ++i)
             {
                 const auto& c = coefficientsOf (i - from);
-                const auto right = mono ? out.leftLow[i] : out.rightLow[i];
-                alignas (16) float frame[4] = { out.leftLow[i], out.leftLow[i], right, right };
+                alignas (16) float frame[4] = { out.leftLow[i], out.leftLow[i], out.rightLow[i], out.rightLow[i] };
                 const auto bands = second.process (c, first.process (c, Lanes::fromRawArray (frame)));
 
                 const auto power = bands * bands;
@@ -324,12 +323,9 @@ namespace
                 out.leftLow[i] = frame[0];
                 out.leftHigh[i] = frame[1];
                 out.leftEnvelope[i] = levels[1];
-                if (! mono)
-                {
-                    out.rightLow[i] = frame[2];
-                    out.rightHigh[i] = frame[3];
-                    out.rightEnvelope[i] = levels[3];
-                }
+                out.rightLow[i] = frame[2];
+                out.rightHigh[i] = frame[3];
+                out.rightEnvelope[i] = levels[3];
             }
         }
 
@@ -356,6 +352,172 @@ namespace
 
         Section first, second;
         Lanes envelopes; // left and right in lanes 1 and 3
+    };
+
+    // A sum of squares that must be taken in order, one dependent addition
+    // after the other, so it runs over finished samples beside later work
+    // whose own dependent steps leave room for it.
+    struct SquareSum
+    {
+        const float* next = nullptr;
+        const float* end = nullptr;
+        float sum = 0.0f;
+
+        void take() noexcept
+        {
+            if (next != end)
+            {
+                sum += *next * *next;
+                ++next;
+            }
+        }
+
+        float finish() noexcept
+        {
+            while (next != end)
+                take();
+            return sum;
+        }
+
+        // Sums what is left of the samples before, then waits on these.
+        void follow (const float* samples, int numSamples) noexcept
+        {
+            finish();
+            next = samples;
+            end = samples + numSamples;
+        }
+    };
+
+    inline bool rmsAboveFloor (float sumOfSquares, int numSamples) noexcept
+    {
+        return numSamples > 0 && std::sqrt (sumOfSquares / (float) numSamples) > 0.001f;
+    }
+
+    // One channel's four sections in one register, software-pipelined: a
+    // section's step at a sample needs only the previous section's output at
+    // that sample, so lanes 0 and 1 run the second low- and high-pass sections
+    // on the sample before the one that lanes 2 and 3 take through the first.
+    // Each lane does exactly the scalar section's operations in their order,
+    // and one vector step per sample does what two did with spare lanes.
+    struct MonoSplitter
+    {
+        struct Coefficients
+        {
+            __m128 b0, b1, b2, a1, a2;
+        };
+
+        explicit MonoSplitter (const ChannelState& s) noexcept
+            : s1 (_mm_setr_ps (s.lowPass2.s1, s.highPass2.s1, s.lowPass1.s1, s.highPass1.s1)),
+              s2 (_mm_setr_ps (s.lowPass2.s2, s.highPass2.s2, s.lowPass1.s2, s.highPass1.s2)),
+              envelopes (_mm_set1_ps (s.envelope))
+        {
+        }
+
+        // One frame's low- and high-pass in both halves.
+        static Coefficients ofPair (const float* b0, const float* b1, const float* b2, const float* a1, const float* a2) noexcept
+        {
+            return { _mm_setr_ps (b0[0], b0[1], b0[0], b0[1]), _mm_setr_ps (b1[0], b1[1], b1[0], b1[1]),
+                     _mm_setr_ps (b2[0], b2[1], b2[0], b2[1]), _mm_setr_ps (a1[0], a1[1], a1[0], a1[1]),
+                     _mm_setr_ps (a2[0], a2[1], a2[0], a2[1]) };
+        }
+
+        static Coefficients steady (const DeEsserEngine::CrossoverCoefficients& c) noexcept
+        {
+            const auto& lp = c.lowPass;
+            const auto& hp = c.highPass;
+            const float b0[] = { lp.b0, hp.b0 }, b1[] = { lp.b1, hp.b1 }, b2[] = { lp.b2, hp.b2 },
+                        a1[] = { lp.a1, hp.a1 }, a2[] = { lp.a2, hp.a2 };
+            return ofPair (b0, b1, b2, a1, a2);
+        }
+
+        // Designs made from one tangent per frame: slots 2i - 2 to 2i + 1 hold
+        // frame i - 1's pair and then frame i's, just the lanes of the step
+        // that takes frame i through the first sections.
+        static Coefficients ofFrame (const GlideDesigns& d, int i) noexcept
+        {
+            const auto at = 2 * i - 2;
+            return { _mm_loadu_ps (d.b0 + at), _mm_loadu_ps (d.b1 + at), _mm_loadu_ps (d.b2 + at),
+                     _mm_loadu_ps (d.a1 + at), _mm_loadu_ps (d.a2 + at) };
+        }
+
+        static Coefficients ofSingleFrame (const GlideDesigns& d, int i) noexcept
+        {
+            const auto at = 2 * i;
+            return ofPair (d.b0 + at, d.b1 + at, d.b2 + at, d.a1 + at, d.a2 + at);
+        }
+
+        // Samples [from, to): the low band over the input, the high band and
+        // the envelope beside it. pipelined (i - from) gives the coefficients of
+        // the step at frame i, single (i - from) frame i's alone. The pipeline
+        // fills at from and drains after to - 1, steps that keep the idle
+        // half's state. The envelope follows in the same loop, as in the pair's
+        // pass, in lane 1, and so does the sum of squares, two samples a step:
+        // its chain of additions is shorter than the sections'.
+        template <typename Pipelined, typename Single>
+        inline void run (float* lowInOut, float* high, float* envelopeOut, int from, int to,
+                         Pipelined&& pipelined, Single&& single, float attackStep, float releaseStep,
+                         SquareSum& squares) noexcept
+        {
+            const auto attack = _mm_set1_ps (attackStep), release = _mm_set1_ps (releaseStep);
+            const auto zero = _mm_setzero_ps();
+
+            const auto follow = [&] (__m128 bands, int i)
+            {
+                const auto power = _mm_mul_ps (bands, bands);
+                const auto rising = _mm_cmpgt_ps (power, envelopes);
+                const auto step = _mm_or_ps (_mm_and_ps (rising, attack), _mm_andnot_ps (rising, release));
+                envelopes = _mm_add_ps (_mm_mul_ps (_mm_sub_ps (power, envelopes), step), envelopes);
+
+                _mm_store_ss (lowInOut + i, bands);
+                _mm_store_ss (high + i, _mm_shuffle_ps (bands, bands, _MM_SHUFFLE (1, 1, 1, 1)));
+                _mm_store_ss (envelopeOut + i, _mm_shuffle_ps (envelopes, envelopes, _MM_SHUFFLE (1, 1, 1, 1)));
+            };
+
+            const auto secondS1 = s1, secondS2 = s2;
+            auto bands = step (single (0), _mm_shuffle_ps (zero, _mm_set1_ps (lowInOut[from]), _MM_SHUFFLE (0, 0, 0, 0)));
+            s1 = _mm_shuffle_ps (secondS1, s1, _MM_SHUFFLE (3, 2, 1, 0));
+            s2 = _mm_shuffle_ps (secondS2, s2, _MM_SHUFFLE (3, 2, 1, 0));
+
+            for (int i = from + 1; i < to; ++i)
+            {
+                bands = step (pipelined (i - from), _mm_shuffle_ps (bands, _mm_set1_ps (lowInOut[i]), _MM_SHUFFLE (0, 0, 3, 2)));
+                follow (bands, i - 1);
+                squares.take();
+                squares.take();
+            }
+
+            const auto firstS1 = s1, firstS2 = s2;
+            bands = step (single (to - 1 - from), _mm_shuffle_ps (bands, zero, _MM_SHUFFLE (0, 0, 3, 2)));
+            s1 = _mm_shuffle_ps (s1, firstS1, _MM_SHUFFLE (3, 2, 1, 0));
+            s2 = _mm_shuffle_ps (s2, firstS2, _MM_SHUFFLE (3, 2, 1, 0));
+            follow (bands, to - 1);
+        }
+
+        void store (ChannelState& s) const noexcept
+        {
+            alignas (16) float t1[4], t2[4], levels[4];
+            _mm_store_ps (t1, s1);
+            _mm_store_ps (t2, s2);
+            _mm_store_ps (levels, envelopes);
+            s.lowPass2 = { t1[0], t2[0] };
+            s.highPass2 = { t1[1], t2[1] };
+            s.lowPass1 = { t1[2], t2[2] };
+            s.highPass1 = { t1[3], t2[3] };
+            s.envelope = levels[1];
+        }
+
+    private:
+        // The section step of PairSplitter::Section, lane for lane.
+        inline __m128 step (const Coefficients& c, __m128 x) noexcept
+        {
+            const auto y = _mm_add_ps (_mm_mul_ps (c.b0, x), s1);
+            s1 = _mm_add_ps (_mm_sub_ps (_mm_mul_ps (c.b1, x), _mm_mul_ps (c.a1, y)), s2);
+            s2 = _mm_sub_ps (_mm_mul_ps (c.b2, x), _mm_mul_ps (c.a2, y));
+            return y;
+        }
+
+        __m128 s1, s2; // second sections in lanes 0 and 1, first in 2 and 3
+        __m128 envelopes; // the envelope in lane 1
     };
 
     inline bool isFinite (const ChannelState& s) noexcept
@@ -409,14 +571,11 @@ float DeEsserEngine::glideTangent (float angle) noexcept
 
 bool DeEsserEngine::hasSignal (const float* samples, int numSamples) noexcept
 {
-    if (numSamples <= 0)
-        return false;
-
     float sum = 0.0f;
     for (int i = 0; i < numSamples; ++i)
         sum += samples[i] * samples[i];
 
-    return std::sqrt (sum / (float) numSamples) > 0.001f;
+    return rmsAboveFloor (sum, numSamples);
 }
 
 void DeEsserEngine::useFrequency (float frequencyHz) noexcept
@@ -437,13 +596,17 @@ bool DeEsserEngine::process (float* const* channels, int numChannels, int numSam
     const auto numProcessed = std::min (numChannels, numStates);
 
     // Channels go two at a time through the four-lane pass; an odd last one
-    // goes alone.
+    // goes through the pipelined pass of its own.
     int ch = 0;
     for (; ch + 1 < numProcessed; ch += 2)
         processPair (channels[ch], channels[ch + 1], numSamples, *states[ch], *states[ch + 1], constants);
 
     if (ch < numProcessed)
-        processPair (channels[ch], channels[ch], numSamples, *states[ch], *states[ch], constants);
+    {
+        const auto squares = processMono (channels[ch], numSamples, *states[ch], constants);
+        if (ch == 0)
+            return rmsAboveFloor (squares, numSamples);
+    }
 
     return numChannels > 0 && hasSignal (channels[0], numSamples);
 }
@@ -465,8 +628,8 @@ namespace
     }
 }
 
-float DeEsserEngine::applyGain (float* __restrict lowInSumOut, const float* __restrict high, const float* __restrict envelope,
-                                 int n, const BlockConstants& k) noexcept
+void DeEsserEngine::applyGain (float* __restrict lowInSumOut, const float* __restrict high, const float* __restrict envelope,
+                                int n, const BlockConstants& k) noexcept
 {
     // Most of a voice lies under the threshold, where the gain is exactly 1:
     // runs of all-quiet groups skip the logarithm and the power, and the
@@ -491,8 +654,6 @@ float DeEsserEngine::applyGain (float* __restrict lowInSumOut, const float* __re
         applyReduction (lowInSumOut + i, high + i, envelope + i, end - i, k.gain);
         i = end;
     }
-
-    return n > 0 ? k.gain.gainForPower (envelope[n - 1]) : 1.0f;
 }
 
 void DeEsserEngine::processPair (float* left, float* right, int numSamples, ChannelState& leftState, ChannelState& rightState,
@@ -501,22 +662,15 @@ void DeEsserEngine::processPair (float* left, float* right, int numSamples, Chan
     if (numSamples <= 0)
         return;
 
-    // Given one channel twice, the pass runs it alone: the right lanes repeat
-    // the left ones bit for bit (same input, state and coefficients), and
-    // what they produce is dropped. A single channel's recursions cannot go
-    // faster than one vector step per sample anyway.
-    const auto mono = left == right;
-
     // The right channel's frequencies are the smoother's values after the
     // left channel has taken its numSamples of them, so a copy runs ahead.
     // Both are locals, so that their values stay in registers while stepping.
     auto leftSmoother = frequencySmoother, rightSmoother = frequencySmoother;
-    for (int i = 0; i < numSamples && ! mono && rightSmoother.isSmoothing(); ++i)
+    for (int i = 0; i < numSamples && rightSmoother.isSmoothing(); ++i)
         rightSmoother.getNextValue();
 
     const auto fs = (float) sampleRate, highest = highestCrossoverHz (sampleRate);
     PairSplitter filters (leftState, rightState);
-    auto leftGain = 1.0f, rightGain = 1.0f;
 
     for (int start = 0; start < numSamples; start += chunkSize)
     {
@@ -526,7 +680,7 @@ void DeEsserEngine::processPair (float* left, float* right, int numSamples, Chan
         auto* r = right + start;
         const PairSplitter::Outputs out { l, leftHigh, leftEnvelopes, r, rightHigh, rightEnvelopes };
 
-        if (leftSmoother.isSmoothing() || (! mono && rightSmoother.isSmoothing()))
+        if (leftSmoother.isSmoothing() || rightSmoother.isSmoothing())
         {
             for (int i = 0; i < n; i += glideStretch)
             {
@@ -535,7 +689,7 @@ void DeEsserEngine::processPair (float* left, float* right, int numSamples, Chan
                 for (int j = 0; j < m; ++j)
                 {
                     angles[2 * j] = leftSmoother.getNextValue();
-                    angles[2 * j + 1] = mono ? angles[2 * j] : rightSmoother.getNextValue();
+                    angles[2 * j + 1] = rightSmoother.getNextValue();
                 }
 
                 // The smoothed frequencies become angles in a loop of their
@@ -545,11 +699,8 @@ void DeEsserEngine::processPair (float* left, float* right, int numSamples, Chan
 
                 GlideDesigns designs;
                 designs.design (angles, 2 * m);
-                const auto ofFrame = [&designs] (int j) { return PairSplitter::ofFrame (designs, j); };
-                if (mono)
-                    filters.run<true> (out, i, i + m, ofFrame, k.attackStep, k.releaseStep);
-                else
-                    filters.run<false> (out, i, i + m, ofFrame, k.attackStep, k.releaseStep);
+                filters.run (out, i, i + m, [&designs] (int j) { return PairSplitter::ofFrame (designs, j); },
+                             k.attackStep, k.releaseStep);
             }
 
             forgetSteadyDesign();
@@ -558,27 +709,92 @@ void DeEsserEngine::processPair (float* left, float* right, int numSamples, Chan
         {
             useFrequency (frequencySmoother.getTargetValue());
             const auto c = PairSplitter::steady (coefficients);
-            const auto steady = [&c] (int) -> const PairSplitter::Coefficients& { return c; };
-            if (mono)
-                filters.run<true> (out, 0, n, steady, k.attackStep, k.releaseStep);
-            else
-                filters.run<false> (out, 0, n, steady, k.attackStep, k.releaseStep);
+            filters.run (out, 0, n, [&c] (int) -> const PairSplitter::Coefficients& { return c; },
+                         k.attackStep, k.releaseStep);
         }
 
-        leftGain = applyGain (l, leftHigh, leftEnvelopes, n, k);
-        if (! mono)
-            rightGain = applyGain (r, rightHigh, rightEnvelopes, n, k);
+        applyGain (l, leftHigh, leftEnvelopes, n, k);
+        applyGain (r, rightHigh, rightEnvelopes, n, k);
     }
 
-    frequencySmoother = mono ? leftSmoother : rightSmoother;
+    frequencySmoother = rightSmoother;
 
     filters.store (leftState, rightState);
-    finishChannel (left, numSamples, leftState, leftGain);
-    if (! mono)
-        finishChannel (right, numSamples, rightState, rightGain);
+    finishChannel (left, numSamples, leftState, k.gain);
+    finishChannel (right, numSamples, rightState, k.gain);
 }
 
-void DeEsserEngine::finishChannel (float* x, int numSamples, ChannelState& s, float lastGain) noexcept
+float DeEsserEngine::processMono (float* samples, int numSamples, ChannelState& state, const BlockConstants& k) noexcept
+{
+    if (numSamples <= 0)
+        return 0.0f;
+
+    // A local copy, so that its values stay in registers while stepping.
+    auto smoother = frequencySmoother;
+    const auto fs = (float) sampleRate, highest = highestCrossoverHz (sampleRate);
+    MonoSplitter filters (state);
+    SquareSum squares;
+
+    // Each stretch is about half as long as the one before, so that its
+    // filter steps take all of the squares of that one, and only a short
+    // last stretch's squares are summed alone.
+    constexpr int shortestChunk = 16;
+    for (int start = 0, n = 0; start < numSamples; start += n)
+    {
+        const auto remaining = numSamples - start;
+        n = remaining <= shortestChunk ? remaining : std::min (chunkSize, (remaining + 1) / 2);
+        float high[chunkSize], envelopes[chunkSize];
+        auto* x = samples + start;
+
+        if (smoother.isSmoothing())
+        {
+            for (int i = 0; i < n; i += glideStretch)
+            {
+                const auto m = std::min (glideStretch, n - i);
+                float angles[glideStretch];
+                for (int j = 0; j < m; ++j)
+                    angles[j] = smoother.getNextValue();
+
+                for (int j = 0; j < m; ++j)
+                    angles[j] = crossoverAngle (angles[j], fs, highest);
+
+                GlideDesigns designs;
+                designs.design (angles, m);
+                filters.run (x, high, envelopes, i, i + m, [&designs] (int j) { return MonoSplitter::ofFrame (designs, j); },
+                             [&designs] (int j) { return MonoSplitter::ofSingleFrame (designs, j); }, k.attackStep, k.releaseStep,
+                             squares);
+            }
+
+            forgetSteadyDesign();
+        }
+        else
+        {
+            useFrequency (frequencySmoother.getTargetValue());
+            const auto c = MonoSplitter::steady (coefficients);
+            const auto same = [&c] (int) -> const MonoSplitter::Coefficients& { return c; };
+            filters.run (x, high, envelopes, 0, n, same, same, k.attackStep, k.releaseStep, squares);
+        }
+
+        applyGain (x, high, envelopes, n, k);
+        squares.follow (x, n);
+    }
+
+    frequencySmoother = smoother;
+
+    filters.store (state);
+    finishChannel (samples, numSamples, state, k.gain);
+
+    // finishChannel zeroes non-finite samples, whose squares left the sum
+    // non-finite; only then is it taken again, over what remains.
+    if (std::isfinite (squares.finish()))
+        return squares.sum;
+
+    SquareSum cleaned;
+    cleaned.follow (samples, numSamples);
+    return cleaned.finish();
+}
+
+void DeEsserEngine::finishChannel (float* x, int numSamples, ChannelState& s, const GainComputer& gain) noexcept
 {
     if (! isFinite (s))
     {
@@ -592,6 +808,8 @@ void DeEsserEngine::finishChannel (float* x, int numSamples, ChannelState& s, fl
         return;
     }
 
+    // The stored envelope is the last sample's, so this is the gain that sample got.
+    const auto lastGain = gain.gainForPower (s.envelope);
     s.gain.store (lastGain, std::memory_order_relaxed);
     s.gainDb.store (juce::Decibels::gainToDecibels (lastGain), std::memory_order_relaxed);
 }

@@ -92,9 +92,11 @@ private:
 
     void processPair (float* left, float* right, int numSamples, ChannelState& leftState, ChannelState& rightState,
                       const BlockConstants&) noexcept;
-    static float applyGain (float* __restrict lowInSumOut, const float* __restrict high, const float* __restrict envelope,
+    // Returns the sum of the squares of the processed samples, taken in order.
+    float processMono (float* samples, int numSamples, ChannelState&, const BlockConstants&) noexcept;
+    static void applyGain (float* __restrict lowInSumOut, const float* __restrict high, const float* __restrict envelope,
                             int numSamples, const BlockConstants&) noexcept;
-    static void finishChannel (float* samples, int numSamples, ChannelState&, float lastGain) noexcept;
+    static void finishChannel (float* samples, int numSamples, ChannelState&, const GainComputer&) noexcept;
     void useFrequency (float frequencyHz) noexcept;
 
     // A glide's last design may be an ulp away from the steady one, which is

@@ -439,6 +439,38 @@ TEST (Engine, SignalFlagFollowsChannelZeroRms)
     EXPECT_FALSE (DeEsserEngine::hasSignal (loud, 0));
 }
 
+TEST (Engine, SignalFlagIsTheRmsOfChannelZerosProcessedSamples)
+{
+    // Levels swept across the 0.001 edge, block lengths around the engine's
+    // stretches, every layout, and a block with a non-finite sample: the flag
+    // is always the in-order sum of squares of what the engine wrote.
+    constexpr double fs = 48000.0;
+    DeEsserEngine::Settings settings;
+    settings.thresholdDb = -70.0f;
+
+    for (const int numChannels : { 1, 2, 3 })
+        for (const int blockSize : { 1, 15, 16, 17, 33, 100, 257, 512, 1000 })
+            for (int step = 0; step <= 40; ++step)
+            {
+                DeEsserEngine engine;
+                engine.prepare (fs, settings.frequencyHz);
+                Records records (numChannels);
+
+                TestBuffer buffer (numChannels, blockSize);
+                fillSibilantVoice (buffer, fs, (unsigned) step);
+                const auto scale = 0.0025f + 0.0001f * (float) step;
+                for (auto& channel : buffer.data)
+                    for (auto& x : channel)
+                        x *= scale;
+                if (step == 40)
+                    buffer.data[0][(size_t) blockSize / 2] = std::numeric_limits<float>::quiet_NaN();
+
+                const auto flag = engine.process (buffer.channels(), numChannels, blockSize, settings, records.data(), records.size());
+                EXPECT_EQ (flag, DeEsserEngine::hasSignal (buffer.data[0].data(), blockSize))
+                    << numChannels << " channels, " << blockSize << " samples, scale " << scale;
+            }
+}
+
 TEST (Engine, NonFiniteInputDoesNotSilenceTheChannel)
 {
     constexpr double fs = 48000.0;

@@ -3,7 +3,9 @@
 # bundle's description; headless jalv on a dummy JACK server processes a
 # voice with settings given as -c controls, which must come out as
 # tamsel-render makes it at the same settings; jalv.gtk3 under Xvfb shows the
-# plug-in's face. Usage: stage.sh <build folder>
+# plug-in's face; Audacity under Xvfb, driven through its script pipe, finds
+# the plug-in valid and applies it to the voice with settings that must come
+# out as tamsel-render makes them. Usage: stage.sh <build folder>
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
@@ -140,4 +142,36 @@ xwd -id "$window" -silent > "$work/face.xwd"
 "$here/face-shown.py" "$work/face.xwd" || fail "the window jalv.gtk3 shows holds no face"
 stop_processes
 
-echo "The LV2 is valid, processes in jalv as tamsel-render does, and shows its face in jalv.gtk3."
+echo "-- Audacity under Xvfb, driven through mod-script-pipe"
+# Audacity keeps each parameter under its name with spaces as underscores;
+# the settings are jalv's, the rest their defaults.
+parameters='Bypass="0" Filter_Mode="0"'
+for s in "${settings[@]}"; do
+    key=${s%%=*}
+    parameters+=" ${key^}=\"${s#*=}\""
+done
+start_xvfb
+export TAMSEL_LV2_URI TAMSEL_COMPANY_NAME TAMSEL_PRODUCT_NAME
+# The voice as imported into Audacity, which exports it at its 16 bits.
+timeout 120 "$here/audacity-session.sh" "$work" "$parameters" \
+    "GetInfo: Type=Commands Format=Brief" \
+    "Import2: Filename=$work/voice.wav" "SelectAll:" "$name:" \
+    "Export2: Filename=$work/audacity-out.wav NumChannels=2" > "$work/audacity-replies.txt" \
+    || fail "the Audacity session failed: $(cat "$work/audacity-replies.txt" "$work/audacity.log" 2>/dev/null | tail -n 40)"
+stop_processes
+registry="$work/audacity-home/.config/audacity/pluginregistry.cfg"
+awk -v path="Path=$uri" '$0 == path { found = 1 } found && /^Valid=/ { print; exit }' "$registry" | grep -qx 'Valid=1' \
+    || fail "Audacity's scan did not find $name valid"
+# Its command is named after it, in other letter case, and called in any.
+grep -qi "^ *\"$name\" \"$name\"" "$work/audacity-replies.txt" || fail "Audacity offers no $name command"
+[ "$(soxi -s "$work/audacity-out.wav")" = "$(soxi -s "$work/voice.wav")" ] || fail "Audacity's export is not as long as the voice"
+"$render" "$work/voice.wav" "$work/render-audacity.wav" "${render_options[@]}" > /dev/null
+"$render" "$work/voice.wav" "$work/render-defaults.wav" > /dev/null
+difference=$(sox -m -v 1 "$work/audacity-out.wav" -v -1 "$work/render-audacity.wav" -n stat 2>&1 | awk '/Maximum amplitude/ { print $3 }')
+from_defaults=$(sox -m -v 1 "$work/audacity-out.wav" -v -1 "$work/render-defaults.wav" -n stat 2>&1 | awk '/Maximum amplitude/ { print $3 }')
+echo "Audacity against tamsel-render $difference, against tamsel-render at the defaults $from_defaults"
+awk -v d="$from_defaults" 'BEGIN { exit !(d > 0.01) }' || fail "Audacity used the defaults, not the settings (off them by $from_defaults)"
+# One 16-bit step is 1/32768; the two round the same result to 16 bits.
+awk -v d="$difference" 'BEGIN { exit !(d < 1.5 / 32768) }' || fail "Audacity's export differs from tamsel-render's by $difference"
+
+echo "The LV2 is valid, processes in jalv and Audacity as tamsel-render does, and shows its face in jalv.gtk3."

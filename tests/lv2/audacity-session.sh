@@ -1,0 +1,102 @@
+#!/usr/bin/env bash
+# Runs Audacity on DISPLAY in a mount namespace of its own: mod-script-pipe's
+# pipes have fixed names under /tmp, so each session gets a private /tmp (that
+# still shows the work folder) and cannot meet another Audacity's pipes.
+# The plug-in starts with the given settings, as Audacity keeps them
+# (Name="value" for each parameter); the commands go through the script pipe
+# and their replies come out. Needs TAMSEL_LV2_URI, TAMSEL_COMPANY_NAME,
+# TAMSEL_PRODUCT_NAME and LV2_PATH in the environment.
+# Usage: audacity-session.sh <work folder> <settings> <script command>...
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+work=$1
+settings=$2
+shift 2
+if [ "${TAMSEL_PRIVATE_TMP:-}" != 1 ]; then
+    cd "$work"
+    TAMSEL_PRIVATE_TMP=1 exec unshare --map-root-user --mount "$0" "$work" "$settings" "$@"
+fi
+# The working folder keeps the real work folder reachable under the new /tmp.
+mount -t tmpfs tmpfs /tmp
+mkdir -p "$work"
+mount --no-canonicalize --bind /proc/self/cwd "$work"
+
+fail() { echo "audacity: $*" >&2; exit 1; }
+export HOME="$work/audacity-home"
+config="$HOME/.config/audacity"
+mkdir -p "$config" "$work/audacity-temp"
+module=/usr/lib/audacity/modules/mod-script-pipe.so
+# Keeps off what would wait for a click or go online, and the dither that
+# would keep the export from matching.
+write_config() {
+    cat > "$config/audacity.cfg" <<CFG
+PrefsVersion=1.1.1r1
+[Version]
+Major=3
+Minor=2
+Micro=4
+[GUI]
+ShowSplashScreen=0
+[Update]
+DefaultUpdatesChecking=0
+UpdateNoticeShown=1
+[Directories]
+TempDir=$work/audacity-temp
+[Quality]
+DitherAlgorithmChoice=None
+HQDitherAlgorithmChoice=None
+[Module]
+mod-script-pipe=$1
+[ModulePath]
+mod-script-pipe=$module
+[ModuleDateTime]
+mod-script-pipe=$(date -r "$module" +%Y-%m-%dT%H:%M:%S)
+CFG
+}
+
+audacity_pid=
+stop_audacity() {
+    [ -n "$audacity_pid" ] || return 0
+    kill "$audacity_pid" 2>/dev/null || true
+    wait "$audacity_pid" 2>/dev/null || true
+    audacity_pid=
+}
+trap stop_audacity EXIT
+# So that a timeout stopping this script also stops Audacity.
+trap 'exit 1' TERM INT
+
+# The first start scans the plug-ins in helper processes that would load the
+# script module too and take over its pipes, so it runs without the module
+# and ends once the scan has registered the plug-in.
+write_config 0
+audacity > "$work/audacity-scan.log" 2>&1 &
+audacity_pid=$!
+for _ in $(seq 300); do
+    grep -qx "Path=$TAMSEL_LV2_URI" "$config/pluginregistry.cfg" 2>/dev/null && break
+    sleep 0.1
+done
+stop_audacity
+grep -qx "Path=$TAMSEL_LV2_URI" "$config/pluginregistry.cfg" 2>/dev/null \
+    || fail "the scan did not register $TAMSEL_LV2_URI: $(cat "$work/audacity-scan.log")"
+# Left behind by the stopped start, they would open the crash recovery.
+rm -rf "$work/audacity-temp"/*
+write_config 1
+# Audacity ignores settings given in a script command, but starts the effect
+# with the current settings it saved for it.
+id=$(printf 'Effect_LV2_%s_%s' "$TAMSEL_COMPANY_NAME" "$TAMSEL_PRODUCT_NAME" | base64 -w 0 | sed 's/=/\\=/g')
+cat > "$config/pluginsettings.cfg" <<CFG
+pluginsettingsversion=1.0
+[pluginsettings/base64\\:$id/private/FactoryDefaults]
+Initialized=1
+[pluginsettings/base64\\:$id/private/CurrentSettings]
+Parameters=$settings
+CFG
+audacity > "$work/audacity.log" 2>&1 &
+audacity_pid=$!
+# A command sent before the project window is up goes unanswered.
+for _ in $(seq 300); do
+    xwininfo -root -tree 2>/dev/null | grep -q '"Audacity": ("audacity"' && break
+    sleep 0.1
+done
+sleep 1
+"$here/audacity-script.py" "$@"
