@@ -20,23 +20,8 @@ name=$TAMSEL_PRODUCT_NAME
 
 fail() { echo "lv2: $*" >&2; exit 1; }
 
-work=$(mktemp -d)
-pids=()
-# Started first, the JACK server goes last, after its clients.
-stop_processes() {
-    for ((i = ${#pids[@]} - 1; i >= 0; --i)); do
-        kill "${pids[i]}" 2>/dev/null || true
-        wait "${pids[i]}" 2>/dev/null || true
-    done
-    pids=()
-}
-cleanup() {
-    stop_processes
-    rm -rf "$work"
-}
-trap cleanup EXIT
-export HOME="$work/home"
-mkdir -p "$HOME"
+# shellcheck source=../support/stage-session.sh
+source "$here/../support/stage-session.sh"
 export LV2_PATH="$bundles:/usr/lib/lv2"
 
 echo "-- lv2_validate"

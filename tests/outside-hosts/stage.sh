@@ -20,24 +20,8 @@ categories=$TAMSEL_VST3_CATEGORIES
 fail() { echo "outside-hosts: $*" >&2; exit 1; }
 expect() { grep -qF -- "$2" <<<"$1" || fail "expected '$2' in: $1"; }
 
-work=$(mktemp -d)
-pids=()
-# The JACK server was started first and goes last, after its clients.
-stop_processes() {
-    for ((i = ${#pids[@]} - 1; i >= 0; --i)); do
-        kill "${pids[i]}" 2>/dev/null || true
-        wait "${pids[i]}" 2>/dev/null || true
-    done
-    pids=()
-}
-cleanup() {
-    stop_processes
-    rm -rf "$work"
-}
-trap cleanup EXIT
-# Ardour keeps its configuration and scan cache under the home folder.
-export HOME="$work/home"
-mkdir -p "$HOME"
+# shellcheck source=../support/stage-session.sh
+source "$here/../support/stage-session.sh"
 
 echo "-- Ardour's VST3 scanner"
 scan=$(LD_LIBRARY_PATH=/usr/lib/ardour7 timeout 120 /usr/lib/ardour7/ardour-vst3-scanner -f -v "$vst3" 2>&1) \
