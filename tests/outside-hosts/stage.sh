@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Loads the built plug-in in hosts from Debian's packages: Ardour's VST3
 # scanner indexes the VST3, and headless Ardour (ardour7-lua on a dummy JACK
-# server) inserts the LV2 on a track and runs sibilant-like bursts on the
-# left and a low tone on the right through it. Usage: stage.sh <build folder>
+# server) inserts the LV2, then the VST3, on a track and runs sibilant-like
+# bursts on the left and a low tone on the right through it.
+# Usage: stage.sh <build folder>
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "${1:?usage: stage.sh <build folder>}" && pwd)
@@ -16,6 +17,7 @@ maker=$TAMSEL_COMPANY_NAME
 version=$TAMSEL_VERSION
 uri=$TAMSEL_LV2_URI
 categories=$TAMSEL_VST3_CATEGORIES
+vst3uid=ABCDEF019182FAEB4F72766E546D736C
 
 fail() { echo "outside-hosts: $*" >&2; exit 1; }
 expect() { grep -qF -- "$2" <<<"$1" || fail "expected '$2' in: $1"; }
@@ -27,22 +29,22 @@ echo "-- Ardour's VST3 scanner"
 scan=$(LD_LIBRARY_PATH=/usr/lib/ardour7 timeout 120 /usr/lib/ardour7/ardour-vst3-scanner -f -v "$vst3" 2>&1) \
     || fail "the VST3 scanner failed: $scan"
 info=$(grep -F '<VST3Info' <<<"$scan") || fail "the VST3 scanner indexed nothing: $scan"
-for field in "uid=\"ABCDEF019182FAEB4F72766E546D736C\"" "name=\"$name\"" "vendor=\"$maker\"" \
+for field in "uid=\"$vst3uid\"" "name=\"$name\"" "vendor=\"$maker\"" \
              "category=\"$categories\"" "version=\"$version\"" "n_inputs=\"2\"" "n_outputs=\"2\"" \
              "n_aux_inputs=\"0\"" "n_midi_inputs=\"0\"" "n_midi_outputs=\"0\""; do
     expect "$info" "$field"
 done
 echo "$info" | sed 's/^[[:space:]]*//'
 
-echo "-- Ardour with the LV2 on a track"
 # A JACK server on the dummy driver, two metronomes (clicks of a 16 kHz tone
 # stand in for sibilance, a 200 Hz one for the voice's body, which must pass)
-# and Ardour with the LV2 on a track, recorded for four seconds. Fails when
-# the session does not come together or falls apart before the take ends.
+# and Ardour with the plug-in (format $1: LV2 or VST3, id $2) on a track,
+# recorded for four seconds. Fails when the session does not come together or
+# falls apart before the take ends (attempt $3).
 start_session() {
-    session="$work/session-$1"
+    session="$work/session-$1-$3"
     mkdir -p "$session"
-    export JACK_DEFAULT_SERVER="tamsel-outside-hosts-$$-$1"
+    export JACK_DEFAULT_SERVER="tamsel-outside-hosts-$$-$1-$3"
     # A generous client timeout: on a busy two-core machine Ardour can miss
     # JACK's default deadline while it loads, and would be thrown off.
     jackd --no-realtime -t 30000 -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 512 > "$session/jackd.log" 2>&1 &
@@ -54,13 +56,16 @@ start_session() {
     jack_metro -n body -b 240 -f 200 -A 0.3 -D 60 > /dev/null 2>&1 &
     pids+=($!)
 
-    TAMSEL_LV2_URI="$uri" TAMSEL_SESSION_DIR="$session/ardour" \
+    # Headless Ardour only lists VST3 bundles the scanner above has cached
+    # (under HOME), found on VST3_PATH at the very path that was scanned.
+    TAMSEL_PLUGIN_TYPE="$1" TAMSEL_PLUGIN_ID="$2" TAMSEL_SESSION_DIR="$session/ardour" \
     TAMSEL_LEFT_SOURCE="sibilance:240_bpm" TAMSEL_RIGHT_SOURCE="body:240_bpm" TAMSEL_PROCESS_SECONDS=8 \
-    LV2_PATH="$(dirname "$lv2")" timeout 120 ardour7-lua "$here/ardour-insert-lv2.lua" > "$session/ardour.log" 2>&1 &
+    LV2_PATH="$(dirname "$lv2")" VST3_PATH="$(dirname "$vst3")" \
+    timeout 120 ardour7-lua "$here/ardour-insert.lua" > "$session/ardour.log" 2>&1 &
     pids+=($!)
 
     for _ in $(seq 150); do
-        grep -q '^output-ports=' "$session/ardour.log" && break
+        grep -qs '^output-ports=' "$session/ardour.log" && break
         sleep 0.2
     done
     ports=$(sed -n 's/^output-ports=//p' "$session/ardour.log")
@@ -78,27 +83,34 @@ start_session() {
 # Now and then, on a loaded two-core machine, JACK's dummy server reads
 # garbage off a client's socket and drops Ardour. Such a session is started
 # afresh, three times at most; what the host reports and does is checked on
-# the one that held together.
-for attempt in 1 2 3; do
-    start_session "$attempt" && break
-    echo "the JACK session fell apart (attempt $attempt): $(grep -h -m 3 -i 'halted\|error' "$session"/*.log || true)"
+# the one that held together. Takes the format and the plug-in's id.
+take() {
+    echo "-- Ardour with the $1 on a track"
+    for attempt in 1 2 3; do
+        start_session "$1" "$2" "$attempt" && break
+        echo "the JACK session fell apart (attempt $attempt): $(grep -h -m 3 -i 'halted\|error' "$session"/*.log || true)"
+        stop_processes
+        [ "$attempt" -lt 3 ] || fail "no JACK session with Ardour came together: $(cat "$session/ardour.log" "$session/jackd.log")"
+    done
+
+    report=$(cat "$session/ardour.log")
+    expect "$report" "name=$name"
+    expect "$report" "maker=$maker"
+    expect "$report" "unique-id=$2"
+    expect "$report" "audio-inputs=2"
+    expect "$report" "audio-outputs=2"
+    expect "$report" "active=true"
+    rms() { sox "$session/take.wav" -n remix "$1" stat 2>&1 | awk '/RMS +amplitude/ { print $3 }'; }
+    dryHigh=$(rms 1); dryLow=$(rms 2); wetHigh=$(rms 3); wetLow=$(rms 4)
+    db() { awk -v a="$1" -v b="$2" 'BEGIN { if (a <= 0 || b <= 0) print "-inf"; else printf "%.2f", 20 * log(a / b) / log(10) }'; }
+    highChange=$(db "$wetHigh" "$dryHigh")
+    lowChange=$(db "$wetLow" "$dryLow")
+    echo "$1: 16 kHz bursts: $highChange dB, 200 Hz bursts: $lowChange dB"
+
+    awk -v h="$highChange" -v l="$lowChange" 'BEGIN { exit !(h != "-inf" && h < -6 && h > -60 && l > -1 && l < 1) }' \
+        || fail "Ardour's output through the $1 is not de-essed: 16 kHz changed by $highChange dB, 200 Hz by $lowChange dB"
     stop_processes
-    [ "$attempt" -lt 3 ] || fail "no JACK session with Ardour came together: $(cat "$session/ardour.log" "$session/jackd.log")"
-done
-
-report=$(cat "$session/ardour.log")
-expect "$report" "name=$name"
-expect "$report" "maker=$maker"
-expect "$report" "audio-inputs=2"
-expect "$report" "audio-outputs=2"
-expect "$report" "active=true"
-rms() { sox "$session/take.wav" -n remix "$1" stat 2>&1 | awk '/RMS +amplitude/ { print $3 }'; }
-dryHigh=$(rms 1); dryLow=$(rms 2); wetHigh=$(rms 3); wetLow=$(rms 4)
-db() { awk -v a="$1" -v b="$2" 'BEGIN { if (a <= 0 || b <= 0) print "-inf"; else printf "%.2f", 20 * log(a / b) / log(10) }'; }
-highChange=$(db "$wetHigh" "$dryHigh")
-lowChange=$(db "$wetLow" "$dryLow")
-echo "16 kHz bursts: $highChange dB, 200 Hz bursts: $lowChange dB"
-
-awk -v h="$highChange" -v l="$lowChange" 'BEGIN { exit !(h != "-inf" && h < -6 && h > -60 && l > -1 && l < 1) }' \
-    || fail "Ardour's output is not de-essed: 16 kHz changed by $highChange dB, 200 Hz by $lowChange dB"
-echo "Ardour hosts the VST3 index and the LV2 as expected."
+}
+take LV2 "$uri"
+take VST3 "$vst3uid"
+echo "Ardour hosts the VST3 index, the LV2 and the VST3 as expected."

@@ -1,8 +1,10 @@
--- Run by ardour7-lua with a JACK server up: inserts the LV2 on a stereo
+-- Run by ardour7-lua with a JACK server up: inserts the plug-in (LV2 by its
+-- URI, or VST3 by its unique id, found through the scanner's cache) on a stereo
 -- track monitoring its input, reports what Ardour sees of the plug-in, and
 -- feeds a JACK source through the track for a while (a recorder outside
 -- taps the track's output).
-local uri = os.getenv ("TAMSEL_LV2_URI")
+local id = os.getenv ("TAMSEL_PLUGIN_ID")
+local kind = ARDOUR.PluginType[os.getenv ("TAMSEL_PLUGIN_TYPE")]
 local dir = os.getenv ("TAMSEL_SESSION_DIR")
 local left_source = os.getenv ("TAMSEL_LEFT_SOURCE")
 local right_source = os.getenv ("TAMSEL_RIGHT_SOURCE")
@@ -16,13 +18,14 @@ local tracks = Session:new_audio_track (2, 2, nil, 1, "Voice", ARDOUR.Presentati
 local track = tracks:front ()
 track:monitoring_control ():set_value (ARDOUR.MonitorChoice.MonitorInput, PBD.GroupControlDisposition.NoGroup)
 
-local proc = ARDOUR.LuaAPI.new_plugin (Session, uri, ARDOUR.PluginType.LV2, "")
-assert (not proc:isnil (), "plug-in not found: " .. uri)
+local proc = ARDOUR.LuaAPI.new_plugin (Session, id, kind, "")
+assert (not proc:isnil (), "plug-in not found: " .. id)
 assert (track:add_processor_by_index (proc, 0, nil, true) == 0, "plug-in not inserted")
 
 local plug = proc:to_insert ():plugin (0)
 print ("name=" .. plug:name ())
 print ("maker=" .. plug:maker ())
+print ("unique-id=" .. plug:unique_id ())
 for j = 0, plug:parameter_count () - 1 do
 	if plug:parameter_is_control (j) and plug:parameter_is_input (j) then
 		local _, t = plug:get_parameter_descriptor (j, ARDOUR.ParameterDescriptor ())
