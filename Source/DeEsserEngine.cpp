@@ -663,10 +663,23 @@ void DeEsserEngine::processPair (float* left, float* right, int numSamples, Chan
         return;
 
     // The right channel's frequencies are the smoother's values after the
-    // left channel has taken its numSamples of them, so a copy runs ahead.
-    // Both are locals, so that their values stay in registers while stepping.
-    auto leftSmoother = frequencySmoother, rightSmoother = frequencySmoother;
-    for (int i = 0; i < numSamples && rightSmoother.isSmoothing(); ++i)
+    // left channel has taken its numSamples of them, so a copy runs ahead;
+    // the values it passes are the left channel's, kept for the first frames
+    // so that the left copy need not step through them again. Both are
+    // locals, so that their values stay in registers while stepping.
+    constexpr int keptFrames = 2 * chunkSize;
+    float leftFrequencies[keptFrames];
+    auto rightSmoother = frequencySmoother;
+    const auto kept = rightSmoother.isSmoothing() ? std::min (numSamples, keptFrames) : 0;
+    int leftGlideFrames = 0;
+    for (int i = 0; i < kept; ++i)
+    {
+        leftGlideFrames += rightSmoother.isSmoothing() ? 1 : 0;
+        leftFrequencies[i] = rightSmoother.getNextValue();
+    }
+
+    auto leftSmoother = rightSmoother;
+    for (int i = kept; i < numSamples && rightSmoother.isSmoothing(); ++i)
         rightSmoother.getNextValue();
 
     const auto fs = (float) sampleRate, highest = highestCrossoverHz (sampleRate);
@@ -680,17 +693,23 @@ void DeEsserEngine::processPair (float* left, float* right, int numSamples, Chan
         auto* r = right + start;
         const PairSplitter::Outputs out { l, leftHigh, leftEnvelopes, r, rightHigh, rightEnvelopes };
 
-        if (leftSmoother.isSmoothing() || rightSmoother.isSmoothing())
+        const auto leftGliding = start < kept ? start < leftGlideFrames : leftSmoother.isSmoothing();
+        if (leftGliding || rightSmoother.isSmoothing())
         {
             for (int i = 0; i < n; i += glideStretch)
             {
                 const auto m = std::min (glideStretch, n - i);
                 float angles[2 * glideStretch];
+                const auto first = start + i;
+                if (first + m <= kept)
+                    for (int j = 0; j < m; ++j)
+                        angles[2 * j] = leftFrequencies[first + j];
+                else
+                    for (int j = 0; j < m; ++j)
+                        angles[2 * j] = first + j < kept ? leftFrequencies[first + j] : leftSmoother.getNextValue();
+
                 for (int j = 0; j < m; ++j)
-                {
-                    angles[2 * j] = leftSmoother.getNextValue();
                     angles[2 * j + 1] = rightSmoother.getNextValue();
-                }
 
                 // The smoothed frequencies become angles in a loop of their
                 // own, apart from the stepping: its divisions then go four at a time.
