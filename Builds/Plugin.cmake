@@ -88,3 +88,14 @@ function(tamsel_use_shared_code target)
     target_compile_definitions(${target} PRIVATE
         $<TARGET_PROPERTY:TAMSEL,COMPILE_DEFINITIONS>)
 endfunction()
+
+# A Linux plug-in module of our own glue exports only the entry points its
+# version script names; everything else, JUCE included, binds inside it so
+# that it cannot meet another plug-in's copy in the same host.
+function(tamsel_export_only target version_script)
+    set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${version_script})
+    target_link_options(${target} PRIVATE
+        -Wl,--version-script=${version_script}
+        -Wl,--no-undefined
+        -Wl,-Bsymbolic)
+endfunction()
