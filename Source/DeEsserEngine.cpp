@@ -5,6 +5,7 @@
 #include <emmintrin.h>
 #include <xmmintrin.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -180,44 +181,105 @@ namespace
     }
 
     // Section coefficients for a stretch of a glide, one low-pass and one
-    // high-pass per tangent, in the order of the tangents: slot 2k is the
-    // low-pass of tangent k, slot 2k + 1 its high-pass.
+    // high-pass per angle, in the order of the angles: slot 2k is the
+    // low-pass of angle k, slot 2k + 1 its high-pass.
     struct GlideDesigns
     {
-        static constexpr float sensitiveAngle = 0.3f;
-
-        static constexpr int maxSlots = 4 * glideStretch;
+        static constexpr int maxAngles = 2 * glideStretch;
+        static constexpr int maxSlots = 2 * maxAngles;
         alignas (16) float b0[maxSlots], b1[maxSlots], b2[maxSlots], a1[maxSlots], a2[maxSlots];
 
-        void design (const float* angles, int numTangents) noexcept
+        // fast: whether the stretch may take the cheaper formula of designFast.
+        void design (const float* angles, int numAngles, bool fast) noexcept
         {
-            alignas (16) float t[maxSlots / 2], n[maxSlots];
-            for (int k = 0; k < numTangents; ++k)
-                t[k] = DeEsserEngine::glideTangent (angles[k]);
-
             // Towards 0 and pi/2 one section's gain at DC or at Nyquist hangs
-            // on the last bits of a1 and a2, so an ulp of the tangent moves
-            // the output by more than 1e-6 of full scale: there the tangent
-            // is std::tan's, as in JUCE's design. Angles are positive, so
-            // their bits order as they do, and a whole stretch is checked
-            // at once without a branch.
+            // on the last bits of a1 and a2, so the rounding of a different
+            // formula moves the output by more than 1e-6 of full scale: there
+            // the stretch is designed as JUCE designs, from std::tan. Angles
+            // are positive, so their bits order as they do, and a whole
+            // stretch is checked at once without a branch.
             constexpr auto lowest = sensitiveAngle, highest = juce::MathConstants<float>::halfPi - sensitiveAngle;
-            std::uint32_t sensitive = 0;
-            for (int k = 0; k < numTangents; ++k)
+            std::uint32_t sensitive = maskIf (! fast);
+            for (int k = 0; k < numAngles; ++k)
                 sensitive |= maskIf (toBits (angles[k]) < toBits (lowest)) | maskIf (toBits (angles[k]) > toBits (highest));
 
-            for (int k = 0; sensitive != 0 && k < numTangents; ++k)
-                if (angles[k] < lowest || angles[k] > highest)
-                    t[k] = std::tan (angles[k]);
+            if (sensitive != 0)
+                designExactly (angles, numAngles);
+            else
+                designFast (angles, numAngles);
+        }
 
-            for (int k = 0; k < numTangents; ++k)
+    private:
+        static constexpr float sensitiveAngle = 0.3f;
+
+        void designExactly (const float* angles, int numAngles) noexcept
+        {
+            for (int k = 0; k < numAngles; ++k)
             {
-                n[2 * k] = 1.0f / t[k];
-                n[2 * k + 1] = t[k];
+                const auto t = std::tan (angles[k]);
+                designSection (1.0f / t, 1.0f, b0[2 * k], b1[2 * k], b2[2 * k], a1[2 * k], a2[2 * k]);
+                designSection (t, -1.0f, b0[2 * k + 1], b1[2 * k + 1], b2[2 * k + 1], a1[2 * k + 1], a2[2 * k + 1]);
             }
+        }
 
-            for (int j = 0; j < 2 * numTangents; ++j)
-                designSection (n[j], (j & 1) == 0 ? 1.0f : -1.0f, b0[j], b1[j], b2[j], a1[j], a2[j]);
+        // The same sections with tan x = s / k for s = sin x and k = cos x,
+        // and both sides of every fraction multiplied by k^2. The low- and
+        // high-pass then share one denominator, r = 1 / (k^2 + s k / Q + s^2),
+        // and the poles a1 and a2, which JUCE's formula reaches by two
+        // divisions of its own: one division per angle instead of three and a
+        // tangent. Four angles at a time; the tail repeats the last angle.
+        void designFast (const float* angles, int numAngles) noexcept
+        {
+            alignas (16) float x[maxAngles];
+            const auto rounded = (numAngles + 3) & ~3;
+            std::copy (angles, angles + numAngles, x);
+            std::fill (x + numAngles, x + rounded, angles[numAngles - 1]);
+
+            const auto invQs = _mm_set1_ps (invQ), two = _mm_set1_ps (2.0f), minusTwo = _mm_set1_ps (-2.0f);
+            for (int k = 0; k < rounded; k += 4)
+            {
+                const auto angle = _mm_load_ps (x + k);
+                const auto s = sine (angle), c = cosine (angle);
+                const auto ss = _mm_mul_ps (s, s), cc = _mm_mul_ps (c, c), sc = _mm_mul_ps (_mm_mul_ps (s, c), invQs);
+                const auto r = _mm_div_ps (_mm_set1_ps (1.0f), _mm_add_ps (_mm_add_ps (cc, sc), ss));
+
+                const auto lowB0 = _mm_mul_ps (ss, r), highB0 = _mm_mul_ps (cc, r);
+                const auto poleA1 = _mm_mul_ps (_mm_mul_ps (two, _mm_sub_ps (ss, cc)), r);
+                const auto poleA2 = _mm_mul_ps (_mm_add_ps (_mm_sub_ps (cc, sc), ss), r);
+
+                store (b0 + 2 * k, lowB0, highB0);
+                store (b1 + 2 * k, _mm_mul_ps (two, lowB0), _mm_mul_ps (minusTwo, highB0));
+                store (b2 + 2 * k, lowB0, highB0);
+                store (a1 + 2 * k, poleA1, poleA1);
+                store (a2 + 2 * k, poleA2, poleA2);
+            }
+        }
+
+        // Four low-pass values and four high-pass values into eight slots, pairwise.
+        static void store (float* slots, __m128 low, __m128 high) noexcept
+        {
+            _mm_store_ps (slots, _mm_unpacklo_ps (low, high));
+            _mm_store_ps (slots + 4, _mm_unpackhi_ps (low, high));
+        }
+
+        // Taylor series for x in [0.3, pi/2 - 0.3], cut where the next term
+        // falls well under float rounding (x^13 / 13! and x^14 / 14!).
+        static __m128 sine (__m128 x) noexcept
+        {
+            const auto xx = _mm_mul_ps (x, x);
+            auto sum = _mm_set1_ps (-1.0f / 39916800.0f);
+            for (const auto term : { 1.0f / 362880.0f, -1.0f / 5040.0f, 1.0f / 120.0f, -1.0f / 6.0f, 1.0f })
+                sum = _mm_add_ps (_mm_mul_ps (sum, xx), _mm_set1_ps (term));
+            return _mm_mul_ps (sum, x);
+        }
+
+        static __m128 cosine (__m128 x) noexcept
+        {
+            const auto xx = _mm_mul_ps (x, x);
+            auto sum = _mm_set1_ps (1.0f / 479001600.0f);
+            for (const auto term : { -1.0f / 3628800.0f, 1.0f / 40320.0f, -1.0f / 720.0f, 1.0f / 24.0f, -0.5f, 1.0f })
+                sum = _mm_add_ps (_mm_mul_ps (sum, xx), _mm_set1_ps (term));
+            return sum;
         }
     };
 
@@ -354,45 +416,6 @@ namespace
         Lanes envelopes; // left and right in lanes 1 and 3
     };
 
-    // A sum of squares that must be taken in order, one dependent addition
-    // after the other, so it runs over finished samples beside later work
-    // whose own dependent steps leave room for it.
-    struct SquareSum
-    {
-        const float* next = nullptr;
-        const float* end = nullptr;
-        float sum = 0.0f;
-
-        void take() noexcept
-        {
-            if (next != end)
-            {
-                sum += *next * *next;
-                ++next;
-            }
-        }
-
-        float finish() noexcept
-        {
-            while (next != end)
-                take();
-            return sum;
-        }
-
-        // Sums what is left of the samples before, then waits on these.
-        void follow (const float* samples, int numSamples) noexcept
-        {
-            finish();
-            next = samples;
-            end = samples + numSamples;
-        }
-    };
-
-    inline bool rmsAboveFloor (float sumOfSquares, int numSamples) noexcept
-    {
-        return numSamples > 0 && std::sqrt (sumOfSquares / (float) numSamples) > 0.001f;
-    }
-
     // One channel's four sections in one register, software-pipelined: a
     // section's step at a sample needs only the previous section's output at
     // that sample, so lanes 0 and 1 run the second low- and high-pass sections
@@ -451,12 +474,10 @@ namespace
         // the step at frame i, single (i - from) frame i's alone. The pipeline
         // fills at from and drains after to - 1, steps that keep the idle
         // half's state. The envelope follows in the same loop, as in the pair's
-        // pass, in lane 1, and so does the sum of squares, two samples a step:
-        // its chain of additions is shorter than the sections'.
+        // pass, in lane 1.
         template <typename Pipelined, typename Single>
         inline void run (float* lowInOut, float* high, float* envelopeOut, int from, int to,
-                         Pipelined&& pipelined, Single&& single, float attackStep, float releaseStep,
-                         SquareSum& squares) noexcept
+                         Pipelined&& pipelined, Single&& single, float attackStep, float releaseStep) noexcept
         {
             const auto attack = _mm_set1_ps (attackStep), release = _mm_set1_ps (releaseStep);
             const auto zero = _mm_setzero_ps();
@@ -482,8 +503,6 @@ namespace
             {
                 bands = step (pipelined (i - from), _mm_shuffle_ps (bands, _mm_set1_ps (lowInOut[i]), _MM_SHUFFLE (0, 0, 3, 2)));
                 follow (bands, i - 1);
-                squares.take();
-                squares.take();
             }
 
             const auto firstS1 = s1, firstS2 = s2;
@@ -535,6 +554,7 @@ void DeEsserEngine::prepare (double newSampleRate, float frequencyHz) noexcept
     sampleRate = newSampleRate;
     frequencySmoother.reset (newSampleRate, 0.05);
     frequencySmoother.setCurrentAndTargetValue (frequencyHz);
+    fastGlides = newSampleRate >= lowestFastGlideRate;
     coefficientFrequency = frequencyHz;
     coefficients = makeCrossover (sampleRate, coefficientFrequency);
 }
@@ -553,29 +573,22 @@ DeEsserEngine::CrossoverCoefficients DeEsserEngine::makeCrossover (double fs, fl
     return c;
 }
 
-float DeEsserEngine::glideTangent (float angle) noexcept
-{
-    // tan x = 2t / (1 - t^2) with t = tan (x/2), and x/2 <= pi/4, where
-    // Cephes' rational approximation of tan holds to 5e-16; with t = n/q that
-    // is 2nq / ((q - n)(q + n)), one division. In double precision it rounds
-    // to the float nearest the exact tangent over the whole (0, 0.49 pi], and
-    // with no choice to make the loop of a glide stretch runs two at a time.
-    const auto z = 0.5 * (double) angle;
-    const auto zz = z * z;
-    const auto p = (-1.30936939181383777646e4 * zz + 1.15351664838587416140e6) * zz - 1.79565251976484877988e7;
-    const auto q = (((zz + 1.36812963470692954678e4) * zz - 1.32089234440210967447e6) * zz + 2.50083801823357915839e7) * zz
-                   - 5.38695755929454629881e7;
-    const auto n = z * (q + zz * p);
-    return (float) (2.0 * n * q / ((q - n) * (q + n)));
-}
-
 bool DeEsserEngine::hasSignal (const float* samples, int numSamples) noexcept
 {
-    float sum = 0.0f;
-    for (int i = 0; i < numSamples; ++i)
-        sum += samples[i] * samples[i];
+    // Eight running sums instead of one: one chain of dependent additions
+    // would cost a whole addition's latency per sample.
+    constexpr int ways = 8;
+    float sums[ways] {};
+    int i = 0;
+    for (; i + ways <= numSamples; i += ways)
+        for (int j = 0; j < ways; ++j)
+            sums[j] += samples[i + j] * samples[i + j];
 
-    return rmsAboveFloor (sum, numSamples);
+    for (int j = 0; i < numSamples; ++i, ++j)
+        sums[j] += samples[i] * samples[i];
+
+    const auto sum = ((sums[0] + sums[4]) + (sums[1] + sums[5])) + ((sums[2] + sums[6]) + (sums[3] + sums[7]));
+    return numSamples > 0 && std::sqrt (sum / (float) numSamples) > 0.001f;
 }
 
 void DeEsserEngine::useFrequency (float frequencyHz) noexcept
@@ -602,11 +615,7 @@ bool DeEsserEngine::process (float* const* channels, int numChannels, int numSam
         processPair (channels[ch], channels[ch + 1], numSamples, *states[ch], *states[ch + 1], constants);
 
     if (ch < numProcessed)
-    {
-        const auto squares = processMono (channels[ch], numSamples, *states[ch], constants);
-        if (ch == 0)
-            return rmsAboveFloor (squares, numSamples);
-    }
+        processMono (channels[ch], numSamples, *states[ch], constants);
 
     return numChannels > 0 && hasSignal (channels[0], numSamples);
 }
@@ -717,7 +726,7 @@ void DeEsserEngine::processPair (float* left, float* right, int numSamples, Chan
                     angles[j] = crossoverAngle (angles[j], fs, highest);
 
                 GlideDesigns designs;
-                designs.design (angles, 2 * m);
+                designs.design (angles, 2 * m, fastGlides);
                 filters.run (out, i, i + m, [&designs] (int j) { return PairSplitter::ofFrame (designs, j); },
                              k.attackStep, k.releaseStep);
             }
@@ -743,25 +752,19 @@ void DeEsserEngine::processPair (float* left, float* right, int numSamples, Chan
     finishChannel (right, numSamples, rightState, k.gain);
 }
 
-float DeEsserEngine::processMono (float* samples, int numSamples, ChannelState& state, const BlockConstants& k) noexcept
+void DeEsserEngine::processMono (float* samples, int numSamples, ChannelState& state, const BlockConstants& k) noexcept
 {
     if (numSamples <= 0)
-        return 0.0f;
+        return;
 
     // A local copy, so that its values stay in registers while stepping.
     auto smoother = frequencySmoother;
     const auto fs = (float) sampleRate, highest = highestCrossoverHz (sampleRate);
     MonoSplitter filters (state);
-    SquareSum squares;
 
-    // Each stretch is about half as long as the one before, so that its
-    // filter steps take all of the squares of that one, and only a short
-    // last stretch's squares are summed alone.
-    constexpr int shortestChunk = 16;
-    for (int start = 0, n = 0; start < numSamples; start += n)
+    for (int start = 0; start < numSamples; start += chunkSize)
     {
-        const auto remaining = numSamples - start;
-        n = remaining <= shortestChunk ? remaining : std::min (chunkSize, (remaining + 1) / 2);
+        const auto n = std::min (chunkSize, numSamples - start);
         float high[chunkSize], envelopes[chunkSize];
         auto* x = samples + start;
 
@@ -778,10 +781,9 @@ float DeEsserEngine::processMono (float* samples, int numSamples, ChannelState& 
                     angles[j] = crossoverAngle (angles[j], fs, highest);
 
                 GlideDesigns designs;
-                designs.design (angles, m);
+                designs.design (angles, m, fastGlides);
                 filters.run (x, high, envelopes, i, i + m, [&designs] (int j) { return MonoSplitter::ofFrame (designs, j); },
-                             [&designs] (int j) { return MonoSplitter::ofSingleFrame (designs, j); }, k.attackStep, k.releaseStep,
-                             squares);
+                             [&designs] (int j) { return MonoSplitter::ofSingleFrame (designs, j); }, k.attackStep, k.releaseStep);
             }
 
             forgetSteadyDesign();
@@ -791,26 +793,16 @@ float DeEsserEngine::processMono (float* samples, int numSamples, ChannelState& 
             useFrequency (frequencySmoother.getTargetValue());
             const auto c = MonoSplitter::steady (coefficients);
             const auto same = [&c] (int) -> const MonoSplitter::Coefficients& { return c; };
-            filters.run (x, high, envelopes, 0, n, same, same, k.attackStep, k.releaseStep, squares);
+            filters.run (x, high, envelopes, 0, n, same, same, k.attackStep, k.releaseStep);
         }
 
         applyGain (x, high, envelopes, n, k);
-        squares.follow (x, n);
     }
 
     frequencySmoother = smoother;
 
     filters.store (state);
     finishChannel (samples, numSamples, state, k.gain);
-
-    // finishChannel zeroes non-finite samples, whose squares left the sum
-    // non-finite; only then is it taken again, over what remains.
-    if (std::isfinite (squares.finish()))
-        return squares.sum;
-
-    SquareSum cleaned;
-    cleaned.follow (samples, numSamples);
-    return cleaned.finish();
 }
 
 void DeEsserEngine::finishChannel (float* x, int numSamples, ChannelState& s, const GainComputer& gain) noexcept

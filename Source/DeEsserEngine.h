@@ -50,10 +50,6 @@ public:
     // The crossover at frequencyHz, held at highestCrossoverHz so the sections stay stable.
     static CrossoverCoefficients makeCrossover (double sampleRate, float frequencyHz) noexcept;
 
-    // The tangent the glide designs with, for angles in (0, 0.49 pi]: the
-    // exact tangent rounded to float, where std::tan may be an ulp away.
-    static float glideTangent (float angle) noexcept;
-
     // At sample rates under 40 kHz the top of the frequency range reaches
     // Nyquist, where the bilinear design breaks down; higher settings act as this.
     static float highestCrossoverHz (double sampleRate) noexcept { return (float) (0.49 * sampleRate); }
@@ -92,8 +88,7 @@ private:
 
     void processPair (float* left, float* right, int numSamples, ChannelState& leftState, ChannelState& rightState,
                       const BlockConstants&) noexcept;
-    // Returns the sum of the squares of the processed samples, taken in order.
-    float processMono (float* samples, int numSamples, ChannelState&, const BlockConstants&) noexcept;
+    void processMono (float* samples, int numSamples, ChannelState&, const BlockConstants&) noexcept;
     static void applyGain (float* __restrict lowInSumOut, const float* __restrict high, const float* __restrict envelope,
                             int numSamples, const BlockConstants&) noexcept;
     static void finishChannel (float* samples, int numSamples, ChannelState&, const GainComputer&) noexcept;
@@ -105,6 +100,14 @@ private:
 
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> frequencySmoother { 7500.0f };
     double sampleRate = 44100.0;
+
+    // Under 44.1 kHz the top of the frequency range holds the crossover at
+    // highestCrossoverHz, near Nyquist, where the sections' own rounding
+    // makes the least difference in their state grow to about 1e-6 of full
+    // scale. There a glide is designed exactly as a steady crossover is, so
+    // that the filters keep the plain reading's state bit for bit.
+    static constexpr double lowestFastGlideRate = 44100.0;
+    bool fastGlides = true;
 
     // Coefficients depend only on the smoothed frequency and the sample rate,
     // so they are rebuilt only when the frequency moves.

@@ -333,64 +333,58 @@ TEST (Engine, AtASteadyCrossoverTheFiltersAndEnvelopeAreThePlainReadingBitForBit
 TEST (Engine, GlidesStayWithinAMillionthOfThePlainReadingAtEveryRate)
 {
     // Glides over the whole frequency range, up and down and between nearby
-    // values, in mono and stereo, with block lengths that end ramps part-way
-    // through a channel, at every sample rate a host may run.
+    // values, in mono and stereo, at every sample rate a host may run. Four
+    // takes with other material and block lengths, which end ramps at other
+    // points of a channel: a difference of rounding in the filters' state can
+    // grow where the crossover is held near Nyquist or sits far below it, and
+    // one take alone may miss where it does.
     const double rates[] { 8000, 11025, 22050, 32000, 44100, 48000, 88200, 96000, 176400, 192000, 384000 };
     const float targets[] { 1000.0f, 20000.0f, 1000.0f, 5000.0f, 5300.0f, 15000.0f };
 
     for (const auto fs : rates)
         for (const int numChannels : { 1, 2 })
         {
-            DeEsserEngine::Settings settings;
-            settings.frequencyHz = 12000.0f;
-            settings.thresholdDb = -50.0f;
-            DeEsserEngine engine;
-            engine.prepare (fs, settings.frequencyHz);
-            PlainDeEsser plain (fs, settings.frequencyHz, numChannels);
-            Records records (numChannels);
-
-            // Long enough at each target for the ramp of 0.05 s to arrive.
-            const auto blockSize = 500 + 13 * numChannels;
-            const auto blocksPerTarget = (int) std::ceil (0.06 * fs / blockSize);
             float largest = 0.0f;
-            int block = 0;
-
-            for (const auto target : targets)
+            for (int take = 0; take < 4; ++take)
             {
-                settings.frequencyHz = target;
-                for (int b = 0; b < blocksPerTarget; ++b, ++block)
+                DeEsserEngine::Settings settings;
+                settings.frequencyHz = 12000.0f;
+                settings.thresholdDb = -50.0f;
+                DeEsserEngine engine;
+                engine.prepare (fs, settings.frequencyHz);
+                PlainDeEsser plain (fs, settings.frequencyHz, numChannels);
+                Records records (numChannels);
+
+                // Long enough at each target for the ramp of 0.05 s to arrive.
+                const auto blockSize = 500 + 13 * numChannels + 5 * take;
+                const auto blocksPerTarget = (int) std::ceil (0.06 * fs / blockSize);
+                int block = 0;
+
+                for (const auto target : targets)
                 {
-                    TestBuffer a (numChannels, blockSize);
-                    fillSibilantVoice (a, fs, (unsigned) block, block * blockSize);
-                    auto expected = a;
-                    for (int ch = 0; ch < numChannels; ++ch)
-                        expected.pointers[(size_t) ch] = expected.data[(size_t) ch].data();
+                    settings.frequencyHz = target;
+                    for (int b = 0; b < blocksPerTarget; ++b, ++block)
+                    {
+                        TestBuffer a (numChannels, blockSize);
+                        fillSibilantVoice (a, fs, (unsigned) (block + 1000 * take), block * blockSize);
+                        auto expected = a;
+                        for (int ch = 0; ch < numChannels; ++ch)
+                            expected.pointers[(size_t) ch] = expected.data[(size_t) ch].data();
 
-                    engine.process (a.channels(), numChannels, blockSize, settings, records.data(), records.size());
-                    plain.process (expected.channels(), numChannels, blockSize, settings);
+                        engine.process (a.channels(), numChannels, blockSize, settings, records.data(), records.size());
+                        plain.process (expected.channels(), numChannels, blockSize, settings);
 
-                    for (int ch = 0; ch < numChannels; ++ch)
-                        for (int i = 0; i < blockSize; ++i)
-                            largest = std::max (largest, std::abs (a.data[(size_t) ch][(size_t) i] - expected.data[(size_t) ch][(size_t) i]));
+                        for (int ch = 0; ch < numChannels; ++ch)
+                            for (int i = 0; i < blockSize; ++i)
+                                largest = std::max (largest, std::abs (a.data[(size_t) ch][(size_t) i] - expected.data[(size_t) ch][(size_t) i]));
+                    }
                 }
+
+                EXPECT_LT (plain.channels[0].gainDb, 0.0f) << fs << " Hz: the material must be reduced for the comparison to mean much";
             }
 
             EXPECT_LE (largest, 1.0e-6f) << fs << " Hz, " << numChannels << " channel(s)";
-            EXPECT_LT (plain.channels[0].gainDb, 0.0f) << fs << " Hz: the material must be reduced for the comparison to mean much";
         }
-}
-
-TEST (Crossover, GlideTangentIsTheNearestFloat)
-{
-    // Every 37th float from the angle of 1 kHz at 384 kHz to 0.49 pi.
-    int checked = 0;
-    for (auto angle = 0.008f; angle <= 0.49f * 3.1415927f; ++checked)
-    {
-        ASSERT_EQ (DeEsserEngine::glideTangent (angle), (float) std::tan ((double) angle)) << angle;
-        for (int i = 0; i < 37; ++i)
-            angle = std::nextafter (angle, 2.0f);
-    }
-    EXPECT_GT (checked, 1000000);
 }
 
 TEST (Smoother, StereoRampUsesStepsPerSampleOfEachChannel)
@@ -443,7 +437,7 @@ TEST (Engine, SignalFlagIsTheRmsOfChannelZerosProcessedSamples)
 {
     // Levels swept across the 0.001 edge, block lengths around the engine's
     // stretches, every layout, and a block with a non-finite sample: the flag
-    // is always the in-order sum of squares of what the engine wrote.
+    // always follows the RMS of what the engine wrote.
     constexpr double fs = 48000.0;
     DeEsserEngine::Settings settings;
     settings.thresholdDb = -70.0f;
