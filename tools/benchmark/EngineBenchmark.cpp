@@ -73,6 +73,7 @@ static void SteadyNeverReducing (benchmark::State& s) { runEngine (s, -10.0f, fa
 static void RampingFrequency (benchmark::State& s) { runEngine (s, -38.0f, true); }
 static void MonoSteadyDefaults (benchmark::State& s) { runEngine (s, -38.0f, false, 1); }
 static void MonoSteadyReducingEverySibilant (benchmark::State& s) { runEngine (s, -60.0f, false, 1); }
+static void MonoSteadyNeverReducing (benchmark::State& s) { runEngine (s, -10.0f, false, 1); }
 static void MonoRampingFrequency (benchmark::State& s) { runEngine (s, -38.0f, true, 1); }
 
 BENCHMARK (SteadyDefaults);
@@ -81,5 +82,6 @@ BENCHMARK (SteadyNeverReducing);
 BENCHMARK (RampingFrequency);
 BENCHMARK (MonoSteadyDefaults);
 BENCHMARK (MonoSteadyReducingEverySibilant);
+BENCHMARK (MonoSteadyNeverReducing);
 BENCHMARK (MonoRampingFrequency);
 BENCHMARK_MAIN();
