@@ -212,14 +212,22 @@ namespace
     private:
         static constexpr float sensitiveAngle = 0.3f;
 
+        // The tangents first, then the sections in loops of their own, whose
+        // divisions the compiler runs four at a time.
         void designExactly (const float* angles, int numAngles) noexcept
         {
+            alignas (16) float t[maxAngles], n[maxSlots];
+            for (int k = 0; k < numAngles; ++k)
+                t[k] = std::tan (angles[k]);
+
             for (int k = 0; k < numAngles; ++k)
             {
-                const auto t = std::tan (angles[k]);
-                designSection (1.0f / t, 1.0f, b0[2 * k], b1[2 * k], b2[2 * k], a1[2 * k], a2[2 * k]);
-                designSection (t, -1.0f, b0[2 * k + 1], b1[2 * k + 1], b2[2 * k + 1], a1[2 * k + 1], a2[2 * k + 1]);
+                n[2 * k] = 1.0f / t[k];
+                n[2 * k + 1] = t[k];
             }
+
+            for (int j = 0; j < 2 * numAngles; ++j)
+                designSection (n[j], (j & 1) == 0 ? 1.0f : -1.0f, b0[j], b1[j], b2[j], a1[j], a2[j]);
         }
 
         // The same sections with tan x = s / k for s = sin x and k = cos x,
