@@ -115,10 +115,19 @@ TEST (Concurrency, AudioAutomationEditorReadsAndStateTogether)
     std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
     ASSERT_NE (editor, nullptr);
     EditorLikeReader reader (processor);
-    const auto end = juce::Time::getMillisecondCounter() + 1500;
     int restores = 0;
 
-    while (juce::Time::getMillisecondCounter() < end)
+    // At least 1.5 s, and on until every thread has done its work a few
+    // times: under ThreadSanitizer on a busy machine a round of restores can
+    // take a tenth of a second. A minute at most.
+    const auto start = juce::Time::getMillisecondCounter();
+    const auto eachDidEnough = [&]
+    {
+        return restores > 10 && reader.ticks > 10 && blocks.load() > 10 && automationRounds.load() > 10 && saves.load() > 10;
+    };
+    const auto elapsed = [start] { return juce::Time::getMillisecondCounter() - start; };
+
+    while (elapsed() < 1500 || (! eachDidEnough() && elapsed() < 60000))
     {
         juce::MemoryBlock saved;
         processor.getStateInformation (saved);
