@@ -153,6 +153,11 @@ namespace
     // the stack while its gains are applied.
     constexpr int chunkSize = 256;
 
+    // Bit g of a stretch's loud groups is set where samples [8g, 8g + 8)
+    // hold a power that may be reduced; a stretch has at most 32 groups.
+    constexpr int loudGroup = 8;
+    static_assert (chunkSize / loudGroup <= 32, "a stretch's groups fit one 32-bit mask");
+
     // Frames of a frequency glide designed ahead of filtering: the designs do
     // not depend on the audio, so they run as wide vector loops, not one
     // sample at a time between the filters' dependent steps.
@@ -482,10 +487,13 @@ namespace
         // the step at frame i, single (i - from) frame i's alone. The pipeline
         // fills at from and drains after to - 1, steps that keep the idle
         // half's state. The envelope follows in the same loop, as in the pair's
-        // pass, in lane 1.
+        // pass, in lane 1, and each sample marks its group loud there too:
+        // integer work, for which the sections' dependent steps leave room,
+        // where the pair's pass scans its envelopes again afterwards.
         template <typename Pipelined, typename Single>
         inline void run (float* lowInOut, float* high, float* envelopeOut, int from, int to,
-                         Pipelined&& pipelined, Single&& single, float attackStep, float releaseStep) noexcept
+                         Pipelined&& pipelined, Single&& single, float attackStep, float releaseStep,
+                         const DeEsserEngine::GainComputer& gain, std::uint32_t& loudGroups) noexcept
         {
             const auto attack = _mm_set1_ps (attackStep), release = _mm_set1_ps (releaseStep);
             const auto zero = _mm_setzero_ps();
@@ -499,7 +507,9 @@ namespace
 
                 _mm_store_ss (lowInOut + i, bands);
                 _mm_store_ss (high + i, _mm_shuffle_ps (bands, bands, _MM_SHUFFLE (1, 1, 1, 1)));
-                _mm_store_ss (envelopeOut + i, _mm_shuffle_ps (envelopes, envelopes, _MM_SHUFFLE (1, 1, 1, 1)));
+                const auto level = _mm_shuffle_ps (envelopes, envelopes, _MM_SHUFFLE (1, 1, 1, 1));
+                _mm_store_ss (envelopeOut + i, level);
+                loudGroups |= (std::uint32_t) gain.isLoud (_mm_cvtss_f32 (level)) << (i / loudGroup);
             };
 
             const auto secondS1 = s1, secondS2 = s2;
@@ -643,30 +653,38 @@ namespace
         for (int i = 0; i < n; ++i)
             lowInSumOut[i] = DeEsserEngine::GainComputer::gainForOctaves (octaves[i]) * high[i] + lowInSumOut[i];
     }
+
+    std::uint32_t loudGroupsOf (const float* envelope, int n, const DeEsserEngine::GainComputer& gain) noexcept
+    {
+        std::uint32_t loud = 0;
+        for (int g = 0; g * loudGroup < n; ++g)
+            loud |= (std::uint32_t) ! gain.isQuiet (envelope + g * loudGroup, std::min (loudGroup, n - g * loudGroup)) << g;
+        return loud;
+    }
 }
 
 void DeEsserEngine::applyGain (float* __restrict lowInSumOut, const float* __restrict high, const float* __restrict envelope,
-                                int n, const BlockConstants& k) noexcept
+                                int n, std::uint32_t loudGroups, const BlockConstants& k) noexcept
 {
     // Most of a voice lies under the threshold, where the gain is exactly 1:
     // runs of all-quiet groups skip the logarithm and the power, and the
     // stretches between them go through the gain loop whole, four samples at
     // a time.
-    constexpr int group = 8;
-    const auto isQuietGroup = [&] (int i) { return i + group <= n && k.gain.isQuiet (envelope + i, group); };
+    const auto isLoudGroup = [loudGroups] (int i) { return ((loudGroups >> (i / loudGroup)) & 1u) != 0; };
 
     for (int i = 0; i < n;)
     {
         auto loud = i;
-        while (isQuietGroup (loud))
-            loud += group;
+        while (loud < n && ! isLoudGroup (loud))
+            loud += loudGroup;
+        loud = std::min (loud, n);
 
         for (; i < loud; ++i)
             lowInSumOut[i] = high[i] + lowInSumOut[i];
 
         auto end = loud;
-        while (end < n && ! isQuietGroup (end))
-            end = std::min (end + group, n);
+        while (end < n && isLoudGroup (end))
+            end = std::min (end + loudGroup, n);
 
         applyReduction (lowInSumOut + i, high + i, envelope + i, end - i, k.gain);
         i = end;
@@ -749,8 +767,8 @@ void DeEsserEngine::processPair (float* left, float* right, int numSamples, Chan
                          k.attackStep, k.releaseStep);
         }
 
-        applyGain (l, leftHigh, leftEnvelopes, n, k);
-        applyGain (r, rightHigh, rightEnvelopes, n, k);
+        applyGain (l, leftHigh, leftEnvelopes, n, loudGroupsOf (leftEnvelopes, n, k.gain), k);
+        applyGain (r, rightHigh, rightEnvelopes, n, loudGroupsOf (rightEnvelopes, n, k.gain), k);
     }
 
     frequencySmoother = rightSmoother;
@@ -774,6 +792,7 @@ void DeEsserEngine::processMono (float* samples, int numSamples, ChannelState& s
     {
         const auto n = std::min (chunkSize, numSamples - start);
         float high[chunkSize], envelopes[chunkSize];
+        std::uint32_t loudGroups = 0;
         auto* x = samples + start;
 
         if (smoother.isSmoothing())
@@ -791,7 +810,8 @@ void DeEsserEngine::processMono (float* samples, int numSamples, ChannelState& s
                 GlideDesigns designs;
                 designs.design (angles, m, fastGlides);
                 filters.run (x, high, envelopes, i, i + m, [&designs] (int j) { return MonoSplitter::ofFrame (designs, j); },
-                             [&designs] (int j) { return MonoSplitter::ofSingleFrame (designs, j); }, k.attackStep, k.releaseStep);
+                             [&designs] (int j) { return MonoSplitter::ofSingleFrame (designs, j); }, k.attackStep, k.releaseStep,
+                             k.gain, loudGroups);
             }
 
             forgetSteadyDesign();
@@ -801,10 +821,10 @@ void DeEsserEngine::processMono (float* samples, int numSamples, ChannelState& s
             useFrequency (frequencySmoother.getTargetValue());
             const auto c = MonoSplitter::steady (coefficients);
             const auto same = [&c] (int) -> const MonoSplitter::Coefficients& { return c; };
-            filters.run (x, high, envelopes, 0, n, same, same, k.attackStep, k.releaseStep);
+            filters.run (x, high, envelopes, 0, n, same, same, k.attackStep, k.releaseStep, k.gain, loudGroups);
         }
 
-        applyGain (x, high, envelopes, n, k);
+        applyGain (x, high, envelopes, n, loudGroups, k);
     }
 
     frequencySmoother = smoother;

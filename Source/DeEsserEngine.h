@@ -74,6 +74,7 @@ public:
 
         // Whether every one of the powers is under the level where the gain is 1 for certain.
         bool isQuiet (const float* powers, int count) const noexcept;
+        bool isLoud (float power) const noexcept { return ! isQuiet (&power, 1); }
 
     private:
         std::uint32_t quietBits; // the bits of the power below which nothing is reduced
@@ -90,7 +91,7 @@ private:
                       const BlockConstants&) noexcept;
     void processMono (float* samples, int numSamples, ChannelState&, const BlockConstants&) noexcept;
     static void applyGain (float* __restrict lowInSumOut, const float* __restrict high, const float* __restrict envelope,
-                            int numSamples, const BlockConstants&) noexcept;
+                            int numSamples, std::uint32_t loudGroups, const BlockConstants&) noexcept;
     static void finishChannel (float* samples, int numSamples, ChannelState&, const GainComputer&) noexcept;
     void useFrequency (float frequencyHz) noexcept;
 
