@@ -235,9 +235,9 @@ namespace
                 designSection (n[j], (j & 1) == 0 ? 1.0f : -1.0f, b0[j], b1[j], b2[j], a1[j], a2[j]);
         }
 
-        // The same sections with tan x = s / k for s = sin x and k = cos x,
-        // and both sides of every fraction multiplied by k^2. The low- and
-        // high-pass then share one denominator, r = 1 / (k^2 + s k / Q + s^2),
+        // The same sections with tan x = s / c for s = sin x and c = cos x,
+        // and both sides of every fraction multiplied by c^2. The low- and
+        // high-pass then share one denominator, r = 1 / (c^2 + s c / Q + s^2),
         // and the poles a1 and a2, which JUCE's formula reaches by two
         // divisions of its own: one division per angle instead of three and a
         // tangent. Four angles at a time; the tail repeats the last angle.
