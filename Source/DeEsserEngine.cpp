@@ -356,7 +356,7 @@ namespace
                      makeLanes (lp.a2, hp.a2, lp.a2, hp.a2) };
         }
 
-        // Designs made from tangents interleaved left, right: the four slots
+        // Designs made from angles interleaved left, right: the four slots
         // of frame i are then exactly this pass's lanes.
         static Coefficients ofFrame (const GlideDesigns& d, int i) noexcept
         {
@@ -466,7 +466,7 @@ namespace
             return ofPair (b0, b1, b2, a1, a2);
         }
 
-        // Designs made from one tangent per frame: slots 2i - 2 to 2i + 1 hold
+        // Designs made from one angle per frame: slots 2i - 2 to 2i + 1 hold
         // frame i - 1's pair and then frame i's, just the lanes of the step
         // that takes frame i through the first sections.
         static Coefficients ofFrame (const GlideDesigns& d, int i) noexcept

@@ -280,14 +280,15 @@ TEST (Engine, MatchesThePlainReadingSampleForSample)
 
         for (int ch = 0; ch < numChannels; ++ch)
         {
-            // The crossover and the envelope are the literal arithmetic; only
-            // the gain's log and exp are evaluated differently.
+            // At a steady crossover the filters and the envelope are the
+            // literal arithmetic; the gain's log and exp are evaluated
+            // differently, and so are glides' designs in mid-range.
             for (int i = 0; i < a.numSamples(); ++i)
                 ASSERT_NEAR (a.data[(size_t) ch][(size_t) i], b.data[(size_t) ch][(size_t) i], 1.0e-6f)
                     << "block " << block << " channel " << ch << " sample " << i;
 
-            // While the crossover glides, the engine's tangent may be an ulp
-            // nearer the exact one than std::tan, so the envelopes agree to
+            // While the crossover glides, the engine may design its sections
+            // by another formula than JUCE's, so the envelopes agree to
             // within rounding rather than bit for bit.
             EXPECT_NEAR (records.states[(size_t) ch].envelope, plain.channels[(size_t) ch].envelope, 1.0e-6f);
             EXPECT_NEAR (records.states[(size_t) ch].gain.load(), plain.channels[(size_t) ch].gain, 1.0e-6f);
