@@ -133,19 +133,24 @@ bool DeEsserEngine::GainComputer::isQuiet (const float* powers, int count) const
     return loud == 0;
 }
 
-struct DeEsserEngine::BlockConstants
+DeEsserEngine::BlockConstants::BlockConstants (const Settings& s, double fs) noexcept
+    : attackStep (1.0f - std::exp (-1.0f / ((float) fs * (s.attackMs * 0.001f)))),
+      releaseStep (1.0f - std::exp (-1.0f / ((float) fs * (s.releaseMs * 0.001f)))),
+      gain (s.thresholdDb, s.ratio)
 {
-    float attackStep;  // 1 - attack coefficient
-    float releaseStep; // 1 - release coefficient
-    GainComputer gain;
+}
 
-    BlockConstants (const Settings& s, float fs) noexcept
-        : attackStep (1.0f - std::exp (-1.0f / (fs * (s.attackMs * 0.001f)))),
-          releaseStep (1.0f - std::exp (-1.0f / (fs * (s.releaseMs * 0.001f)))),
-          gain (s.thresholdDb, s.ratio)
+const DeEsserEngine::BlockConstants& DeEsserEngine::constantsFor (const Settings& s) noexcept
+{
+    const auto& last = constantsSettings;
+    if (s.thresholdDb != last.thresholdDb || s.attackMs != last.attackMs || s.releaseMs != last.releaseMs
+        || s.ratio != last.ratio)
     {
+        constantsSettings = s;
+        constants = BlockConstants (s, sampleRate);
     }
-};
+    return constants;
+}
 
 namespace
 {
@@ -371,14 +376,16 @@ namespace
         // The envelopes run in the high-band lanes of one register, the
         // follower's arithmetic step for step; the low-band lanes follow the
         // low band to no purpose, which costs nothing. Rising or falling picks
-        // the step's bits by a mask: no branch, and no addition on the
-        // envelope's chain of dependent steps.
+        // the step's bits by a mask: release's bits, with those that differ
+        // in attack's flipped where the power rises. No branch, and no
+        // addition on the envelope's chain of dependent steps.
         template <typename CoefficientsOf>
         inline void run (const Outputs& out, int from, int to, CoefficientsOf&& coefficientsOf,
                          float attackStep, float releaseStep) noexcept
         {
             using Mask = Lanes::vMaskType;
-            const auto attack = Mask::expand (toBits (attackStep)), release = Mask::expand (toBits (releaseStep));
+            const auto release = Mask::expand (toBits (releaseStep));
+            const auto attackFlips = Mask::expand (toBits (attackStep) ^ toBits (releaseStep));
             const auto zero = Lanes::expand (0.0f);
 
             for (int i = from; i < to; ++i)
@@ -389,7 +396,7 @@ namespace
 
                 const auto power = bands * bands;
                 const auto rising = Lanes::greaterThan (power, envelopes);
-                const auto step = zero | ((attack & rising) | (release & ~rising));
+                const auto step = zero | (release ^ (rising & attackFlips));
                 envelopes = (power - envelopes) * step + envelopes;
 
                 alignas (16) float levels[4];
@@ -495,14 +502,15 @@ namespace
                          Pipelined&& pipelined, Single&& single, float attackStep, float releaseStep,
                          const DeEsserEngine::GainComputer& gain, std::uint32_t& loudGroups) noexcept
         {
-            const auto attack = _mm_set1_ps (attackStep), release = _mm_set1_ps (releaseStep);
+            const auto release = _mm_set1_ps (releaseStep);
+            const auto attackFlips = _mm_xor_ps (_mm_set1_ps (attackStep), release);
             const auto zero = _mm_setzero_ps();
 
             const auto follow = [&] (__m128 bands, int i)
             {
                 const auto power = _mm_mul_ps (bands, bands);
                 const auto rising = _mm_cmpgt_ps (power, envelopes);
-                const auto step = _mm_or_ps (_mm_and_ps (rising, attack), _mm_andnot_ps (rising, release));
+                const auto step = _mm_xor_ps (release, _mm_and_ps (rising, attackFlips));
                 envelopes = _mm_add_ps (_mm_mul_ps (_mm_sub_ps (power, envelopes), step), envelopes);
 
                 _mm_store_ss (lowInOut + i, bands);
@@ -519,7 +527,9 @@ namespace
 
             for (int i = from + 1; i < to; ++i)
             {
-                bands = step (pipelined (i - from), _mm_shuffle_ps (bands, _mm_set1_ps (lowInOut[i]), _MM_SHUFFLE (0, 0, 3, 2)));
+                // The shuffle takes the new sample from lane 0 alone, so a
+                // scalar load does without a broadcast.
+                bands = step (pipelined (i - from), _mm_shuffle_ps (bands, _mm_load_ss (lowInOut + i), _MM_SHUFFLE (0, 0, 3, 2)));
                 follow (bands, i - 1);
             }
 
@@ -575,6 +585,7 @@ void DeEsserEngine::prepare (double newSampleRate, float frequencyHz) noexcept
     fastGlides = newSampleRate >= lowestFastGlideRate;
     coefficientFrequency = frequencyHz;
     coefficients = makeCrossover (sampleRate, coefficientFrequency);
+    constants = BlockConstants (constantsSettings, sampleRate);
 }
 
 DeEsserEngine::CrossoverCoefficients DeEsserEngine::makeCrossover (double fs, float frequencyHz) noexcept
@@ -621,7 +632,7 @@ void DeEsserEngine::useFrequency (float frequencyHz) noexcept
 bool DeEsserEngine::process (float* const* channels, int numChannels, int numSamples,
                              const Settings& settings, ChannelState* const* states, int numStates) noexcept
 {
-    const BlockConstants constants (settings, (float) sampleRate);
+    const auto& k = constantsFor (settings);
     frequencySmoother.setTargetValue (settings.frequencyHz);
 
     const auto numProcessed = std::min (numChannels, numStates);
@@ -630,18 +641,19 @@ bool DeEsserEngine::process (float* const* channels, int numChannels, int numSam
     // goes through the pipelined pass of its own.
     int ch = 0;
     for (; ch + 1 < numProcessed; ch += 2)
-        processPair (channels[ch], channels[ch + 1], numSamples, *states[ch], *states[ch + 1], constants);
+        processPair (channels[ch], channels[ch + 1], numSamples, *states[ch], *states[ch + 1], k);
 
     if (ch < numProcessed)
-        processMono (channels[ch], numSamples, *states[ch], constants);
+        processMono (channels[ch], numSamples, *states[ch], k);
 
     return numChannels > 0 && hasSignal (channels[0], numSamples);
 }
 
 namespace
 {
-    void applyReduction (float* __restrict lowInSumOut, const float* __restrict high, const float* __restrict envelope,
-                         int n, const DeEsserEngine::GainComputer& gain) noexcept
+    // Returns the gain of the last sample.
+    float applyReduction (float* __restrict lowInSumOut, const float* __restrict high, const float* __restrict envelope,
+                          int n, const DeEsserEngine::GainComputer& gain) noexcept
     {
         float exponents[chunkSize], series[chunkSize], octaves[chunkSize];
         for (int i = 0; i < n; ++i)
@@ -652,6 +664,8 @@ namespace
 
         for (int i = 0; i < n; ++i)
             lowInSumOut[i] = DeEsserEngine::GainComputer::gainForOctaves (octaves[i]) * high[i] + lowInSumOut[i];
+
+        return DeEsserEngine::GainComputer::gainForOctaves (octaves[n - 1]);
     }
 
     std::uint32_t loudGroupsOf (const float* envelope, int n, const DeEsserEngine::GainComputer& gain) noexcept
@@ -663,7 +677,7 @@ namespace
     }
 }
 
-void DeEsserEngine::applyGain (float* __restrict lowInSumOut, const float* __restrict high, const float* __restrict envelope,
+float DeEsserEngine::applyGain (float* __restrict lowInSumOut, const float* __restrict high, const float* __restrict envelope,
                                 int n, std::uint32_t loudGroups, const BlockConstants& k) noexcept
 {
     // Most of a voice lies under the threshold, where the gain is exactly 1:
@@ -672,6 +686,7 @@ void DeEsserEngine::applyGain (float* __restrict lowInSumOut, const float* __res
     // a time.
     const auto isLoudGroup = [loudGroups] (int i) { return ((loudGroups >> (i / loudGroup)) & 1u) != 0; };
 
+    auto lastGain = 1.0f;
     for (int i = 0; i < n;)
     {
         auto loud = i;
@@ -686,9 +701,12 @@ void DeEsserEngine::applyGain (float* __restrict lowInSumOut, const float* __res
         while (end < n && isLoudGroup (end))
             end = std::min (end + loudGroup, n);
 
-        applyReduction (lowInSumOut + i, high + i, envelope + i, end - i, k.gain);
+        if (end > i)
+            lastGain = applyReduction (lowInSumOut + i, high + i, envelope + i, end - i, k.gain);
         i = end;
     }
+
+    return isLoudGroup (n - 1) ? lastGain : 1.0f;
 }
 
 void DeEsserEngine::processPair (float* left, float* right, int numSamples, ChannelState& leftState, ChannelState& rightState,
@@ -719,6 +737,7 @@ void DeEsserEngine::processPair (float* left, float* right, int numSamples, Chan
 
     const auto fs = (float) sampleRate, highest = highestCrossoverHz (sampleRate);
     PairSplitter filters (leftState, rightState);
+    auto leftGain = 1.0f, rightGain = 1.0f;
 
     for (int start = 0; start < numSamples; start += chunkSize)
     {
@@ -767,15 +786,15 @@ void DeEsserEngine::processPair (float* left, float* right, int numSamples, Chan
                          k.attackStep, k.releaseStep);
         }
 
-        applyGain (l, leftHigh, leftEnvelopes, n, loudGroupsOf (leftEnvelopes, n, k.gain), k);
-        applyGain (r, rightHigh, rightEnvelopes, n, loudGroupsOf (rightEnvelopes, n, k.gain), k);
+        leftGain = applyGain (l, leftHigh, leftEnvelopes, n, loudGroupsOf (leftEnvelopes, n, k.gain), k);
+        rightGain = applyGain (r, rightHigh, rightEnvelopes, n, loudGroupsOf (rightEnvelopes, n, k.gain), k);
     }
 
     frequencySmoother = rightSmoother;
 
     filters.store (leftState, rightState);
-    finishChannel (left, numSamples, leftState, k.gain);
-    finishChannel (right, numSamples, rightState, k.gain);
+    finishChannel (left, numSamples, leftState, leftGain);
+    finishChannel (right, numSamples, rightState, rightGain);
 }
 
 void DeEsserEngine::processMono (float* samples, int numSamples, ChannelState& state, const BlockConstants& k) noexcept
@@ -787,6 +806,7 @@ void DeEsserEngine::processMono (float* samples, int numSamples, ChannelState& s
     auto smoother = frequencySmoother;
     const auto fs = (float) sampleRate, highest = highestCrossoverHz (sampleRate);
     MonoSplitter filters (state);
+    auto lastGain = 1.0f;
 
     for (int start = 0; start < numSamples; start += chunkSize)
     {
@@ -824,16 +844,16 @@ void DeEsserEngine::processMono (float* samples, int numSamples, ChannelState& s
             filters.run (x, high, envelopes, 0, n, same, same, k.attackStep, k.releaseStep, k.gain, loudGroups);
         }
 
-        applyGain (x, high, envelopes, n, loudGroups, k);
+        lastGain = applyGain (x, high, envelopes, n, loudGroups, k);
     }
 
     frequencySmoother = smoother;
 
     filters.store (state);
-    finishChannel (samples, numSamples, state, k.gain);
+    finishChannel (samples, numSamples, state, lastGain);
 }
 
-void DeEsserEngine::finishChannel (float* x, int numSamples, ChannelState& s, const GainComputer& gain) noexcept
+void DeEsserEngine::finishChannel (float* x, int numSamples, ChannelState& s, float lastGain) noexcept
 {
     if (! isFinite (s))
     {
@@ -847,8 +867,7 @@ void DeEsserEngine::finishChannel (float* x, int numSamples, ChannelState& s, co
         return;
     }
 
-    // The stored envelope is the last sample's, so this is the gain that sample got.
-    const auto lastGain = gain.gainForPower (s.envelope);
+    // Most blocks end under the threshold, at exactly 0 dB: no logarithm.
     s.gain.store (lastGain, std::memory_order_relaxed);
-    s.gainDb.store (juce::Decibels::gainToDecibels (lastGain), std::memory_order_relaxed);
+    s.gainDb.store (lastGain == 1.0f ? 0.0f : juce::Decibels::gainToDecibels (lastGain), std::memory_order_relaxed);
 }

@@ -85,14 +85,30 @@ public:
     static bool hasSignal (const float* samples, int numSamples) noexcept;
 
 private:
-    struct BlockConstants;
+    // What a block needs of the settings beyond the frequency: the
+    // follower's steps and the gain computer. Their exponentials and powers
+    // are made again only when a setting or the sample rate changes, which
+    // matters in hosts that run blocks of a few dozen samples.
+    struct BlockConstants
+    {
+        float attackStep;  // 1 - attack coefficient
+        float releaseStep; // 1 - release coefficient
+        GainComputer gain;
+
+        BlockConstants (const Settings&, double fs) noexcept;
+    };
+
+    const BlockConstants& constantsFor (const Settings&) noexcept;
 
     void processPair (float* left, float* right, int numSamples, ChannelState& leftState, ChannelState& rightState,
                       const BlockConstants&) noexcept;
     void processMono (float* samples, int numSamples, ChannelState&, const BlockConstants&) noexcept;
-    static void applyGain (float* __restrict lowInSumOut, const float* __restrict high, const float* __restrict envelope,
+    // Returns the gain of the last sample.
+    static float applyGain (float* __restrict lowInSumOut, const float* __restrict high, const float* __restrict envelope,
                             int numSamples, std::uint32_t loudGroups, const BlockConstants&) noexcept;
-    static void finishChannel (float* samples, int numSamples, ChannelState&, const GainComputer&) noexcept;
+
+    // lastGain: the gain the block's last sample got, which the meters show.
+    static void finishChannel (float* samples, int numSamples, ChannelState&, float lastGain) noexcept;
     void useFrequency (float frequencyHz) noexcept;
 
     // A glide's last design may be an ulp away from the steady one, which is
@@ -114,4 +130,7 @@ private:
     // so they are rebuilt only when the frequency moves.
     CrossoverCoefficients coefficients = makeCrossover (44100.0, 7500.0f);
     float coefficientFrequency = 7500.0f;
+
+    Settings constantsSettings;
+    BlockConstants constants { constantsSettings, sampleRate };
 };

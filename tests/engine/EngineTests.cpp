@@ -466,6 +466,52 @@ TEST (Engine, SignalFlagIsTheRmsOfChannelZerosProcessedSamples)
             }
 }
 
+TEST (Engine, EachRecordHoldsTheGainOfItsChannelsLastSample)
+{
+    // Bursts of bright noise between silences, with a fast release, cut
+    // into blocks of lengths around the engine's groups and stretches: blocks
+    // end during a burst, in the silence after it, and quiet after a burst
+    // that the same block reduced. The records always hold the gain law at
+    // the last sample's envelope, as the meters show it.
+    constexpr double fs = 48000.0;
+    DeEsserEngine::Settings settings;
+    settings.thresholdDb = -30.0f;
+    settings.releaseMs = 1.0f;
+    const DeEsserEngine::GainComputer law (settings.thresholdDb, settings.ratio);
+
+    for (const int numChannels : { 1, 2, 3 })
+        for (const int blockSize : { 1, 8, 9, 256, 257, 300 })
+        {
+            DeEsserEngine engine;
+            engine.prepare (fs, settings.frequencyHz);
+            Records records (numChannels);
+            std::mt19937 rng ((unsigned) blockSize);
+            std::normal_distribution<float> noise (0.0f, 0.3f);
+            int reducedEndings = 0, unityEndings = 0;
+
+            for (int start = 0; start < 12000; start += blockSize)
+            {
+                TestBuffer buffer (numChannels, blockSize);
+                for (auto& channel : buffer.data)
+                    for (int i = 0; i < blockSize; ++i)
+                        channel[(size_t) i] = (start + i) % 400 < 100 ? noise (rng) : 0.0f;
+
+                engine.process (buffer.channels(), numChannels, blockSize, settings, records.data(), records.size());
+
+                for (const auto& s : records.states)
+                {
+                    const auto gain = law.gainForPower (s.envelope);
+                    ASSERT_EQ (s.gain.load(), gain) << numChannels << " channels, " << blockSize << " samples, at " << start;
+                    ASSERT_EQ (s.gainDb.load(), juce::Decibels::gainToDecibels (gain));
+                    ++(gain < 1.0f ? reducedEndings : unityEndings);
+                }
+            }
+
+            EXPECT_GT (reducedEndings, 0);
+            EXPECT_GT (unityEndings, 0);
+        }
+}
+
 TEST (Engine, NonFiniteInputDoesNotSilenceTheChannel)
 {
     constexpr double fs = 48000.0;

@@ -1,6 +1,8 @@
 // The engine on 48 kHz blocks of 512, in nanoseconds per sample per channel:
 // steady frequency (the common case) and a crossover that never stops gliding
-// (the worst case, one coefficient design per sample), in stereo and in mono.
+// (the worst case, one coefficient design per sample), in stereo and in mono;
+// and blocks of 32, as hosts run at low latency, where the work done once
+// per block weighs most.
 #include "DeEsserEngine.h"
 
 #include <benchmark/benchmark.h>
@@ -28,10 +30,10 @@ namespace
         return voice;
     }
 
-    void runEngine (benchmark::State& state, float thresholdDb, bool ramp, int numChannels = maxChannels)
+    void runEngine (benchmark::State& state, float thresholdDb, bool ramp, int numChannels = maxChannels, int frames = blockSize)
     {
         const auto voice = makeVoice();
-        std::vector<float> left ((size_t) blockSize), right ((size_t) blockSize);
+        std::vector<float> left ((size_t) frames), right ((size_t) frames);
         float* channels[] = { left.data(), right.data() };
 
         ChannelState records[maxChannels];
@@ -45,24 +47,25 @@ namespace
         // As in the processor's processBlock, which the engine runs inside.
         const juce::ScopedNoDenormals noDenormals;
 
-        int block = 0;
+        long block = 0;
         for (auto _ : state)
         {
-            const auto* source = voice.data() + (block % numBlocks) * blockSize;
-            std::copy (source, source + blockSize, left.begin());
-            std::copy (source, source + blockSize, right.begin());
+            const auto* source = voice.data() + (size_t) block * (size_t) frames % voice.size();
+            std::copy (source, source + frames, left.begin());
+            if (numChannels > 1)
+                std::copy (source, source + frames, right.begin());
 
             // A new target every block restarts the glide before it ends.
             if (ramp)
                 settings.frequencyHz = (block % 2 == 0) ? 5000.0f : 9000.0f;
 
-            benchmark::DoNotOptimize (engine.process (channels, numChannels, blockSize, settings, recordPointers, numChannels));
+            benchmark::DoNotOptimize (engine.process (channels, numChannels, frames, settings, recordPointers, numChannels));
             benchmark::ClobberMemory();
             ++block;
         }
 
         state.counters["time_per_sample_per_channel"] = benchmark::Counter (
-            (double) state.iterations() * blockSize * numChannels,
+            (double) state.iterations() * frames * numChannels,
             benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     }
 }
@@ -71,6 +74,7 @@ static void SteadyDefaults (benchmark::State& s) { runEngine (s, -38.0f, false);
 static void SteadyReducingEverySibilant (benchmark::State& s) { runEngine (s, -60.0f, false); }
 static void SteadyNeverReducing (benchmark::State& s) { runEngine (s, -10.0f, false); }
 static void RampingFrequency (benchmark::State& s) { runEngine (s, -38.0f, true); }
+static void SteadyDefaultsIn32FrameBlocks (benchmark::State& s) { runEngine (s, -38.0f, false, maxChannels, 32); }
 static void MonoSteadyDefaults (benchmark::State& s) { runEngine (s, -38.0f, false, 1); }
 static void MonoSteadyReducingEverySibilant (benchmark::State& s) { runEngine (s, -60.0f, false, 1); }
 static void MonoSteadyNeverReducing (benchmark::State& s) { runEngine (s, -10.0f, false, 1); }
@@ -80,6 +84,7 @@ BENCHMARK (SteadyDefaults);
 BENCHMARK (SteadyReducingEverySibilant);
 BENCHMARK (SteadyNeverReducing);
 BENCHMARK (RampingFrequency);
+BENCHMARK (SteadyDefaultsIn32FrameBlocks);
 BENCHMARK (MonoSteadyDefaults);
 BENCHMARK (MonoSteadyReducingEverySibilant);
 BENCHMARK (MonoSteadyNeverReducing);
