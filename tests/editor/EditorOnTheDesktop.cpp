@@ -18,13 +18,22 @@ namespace
 {
     bool displayAvailable = false;
 
-    void pumpMessages (int milliseconds)
+    // Dispatches messages for the given time, or until done() holds; returns done().
+    template <typename Done>
+    bool pumpMessagesUntil (Done&& done, int milliseconds)
     {
         const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
 
-        while (juce::Time::getMillisecondCounter() < end)
+        while (! done() && juce::Time::getMillisecondCounter() < end)
             if (! juce::dispatchNextMessageOnSystemQueue (true))
                 juce::Thread::sleep (1);
+
+        return done();
+    }
+
+    void pumpMessages (int milliseconds)
+    {
+        pumpMessagesUntil ([] { return false; }, milliseconds);
     }
 
     juce::Label& frequencyReadout (juce::Component& editor)
@@ -57,14 +66,30 @@ TEST (EditorOnTheDesktop, OpeningUnderAStillPointerShowsNoBubbleUntilItMoves)
     editor->setTopLeftPosition (origin);
     editor->addToDesktop (0);
     editor->setVisible (true);
+
     pumpMessages (1500); // the opening animation and well past it
+
+    // On a busy machine the X server may map the window without reporting
+    // the pointer's entry; then the first move is the entry, which JUCE also
+    // passes on as an enter and a move at one spot. Starved of time
+    // altogether, it may report no pointer events for seconds, and then
+    // there is nothing to see.
+    auto entry = knobCentre;
+    if (! pumpMessagesUntil ([&] { return editor->isMouseOver (true); }, 3000))
+    {
+        entry += { 1, 0 };
+        juce::Desktop::setMousePosition (entry);
+        if (! pumpMessagesUntil ([&] { return editor->isMouseOver (true); }, 10000))
+            GTEST_SKIP() << "the X server reported no pointer over the window";
+
+        pumpMessages (200);
+    }
 
     ASSERT_NE (editor->getPeer(), nullptr);
     EXPECT_FALSE (frequencyReadout (*editor).isVisible());
 
-    juce::Desktop::setMousePosition (knobCentre + juce::Point<int> { 2, 0 });
-    pumpMessages (500);
-    ASSERT_TRUE (frequencyReadout (*editor).isVisible());
+    juce::Desktop::setMousePosition (entry + juce::Point<int> { 2, 0 });
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return frequencyReadout (*editor).isVisible(); }, 10000));
     EXPECT_EQ (frequencyReadout (*editor).getText(), "12.0 kHz");
 
     editor->removeFromDesktop();
