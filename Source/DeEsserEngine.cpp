@@ -582,7 +582,6 @@ void DeEsserEngine::prepare (double newSampleRate, float frequencyHz) noexcept
     sampleRate = newSampleRate;
     frequencySmoother.reset (newSampleRate, 0.05);
     frequencySmoother.setCurrentAndTargetValue (frequencyHz);
-    fastGlides = newSampleRate >= lowestFastGlideRate;
     coefficientFrequency = frequencyHz;
     coefficients = makeCrossover (sampleRate, coefficientFrequency);
     constants = BlockConstants (constantsSettings, sampleRate);
@@ -771,7 +770,7 @@ void DeEsserEngine::processPair (float* left, float* right, int numSamples, Chan
                     angles[j] = crossoverAngle (angles[j], fs, highest);
 
                 GlideDesigns designs;
-                designs.design (angles, 2 * m, fastGlides);
+                designs.design (angles, 2 * m, fastGlides());
                 filters.run (out, i, i + m, [&designs] (int j) { return PairSplitter::ofFrame (designs, j); },
                              k.attackStep, k.releaseStep);
             }
@@ -828,7 +827,7 @@ void DeEsserEngine::processMono (float* samples, int numSamples, ChannelState& s
                     angles[j] = crossoverAngle (angles[j], fs, highest);
 
                 GlideDesigns designs;
-                designs.design (angles, m, fastGlides);
+                designs.design (angles, m, fastGlides());
                 filters.run (x, high, envelopes, i, i + m, [&designs] (int j) { return MonoSplitter::ofFrame (designs, j); },
                              [&designs] (int j) { return MonoSplitter::ofSingleFrame (designs, j); }, k.attackStep, k.releaseStep,
                              k.gain, loudGroups);

@@ -124,7 +124,7 @@ private:
     // scale. There a glide is designed exactly as a steady crossover is, so
     // that the filters keep the plain reading's state bit for bit.
     static constexpr double lowestFastGlideRate = 44100.0;
-    bool fastGlides = true;
+    bool fastGlides() const noexcept { return sampleRate >= lowestFastGlideRate; }
 
     // Coefficients depend only on the smoothed frequency and the sample rate,
     // so they are rebuilt only when the frequency moves.
