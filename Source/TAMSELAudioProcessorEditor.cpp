@@ -5,7 +5,6 @@
 #include "ParameterTable.h"
 
 #include <cmath>
-#include <iterator>
 
 namespace
 {
@@ -23,20 +22,8 @@ const juce::Colour fallbackBackground { 0xfff0ebe5 };
 const juce::Colour fallbackText { 0xffff0000 };
 const juce::Colour bubbleFill { 0xd95a4632 };
 
-struct VoicingPreset
-{
-    const char* name;
-    float frequency;
-    float threshold;
-};
-
-constexpr VoicingPreset voicingPresets[] = {
-    { "LM", 6700.0f, -44.0f },
-    { "L", 5500.0f, -40.0f },
-    { "H", 12000.0f, -42.0f },
-    { "HM", 7500.0f, -43.0f },
-};
-constexpr int numVoicingPresets = (int) std::size (voicingPresets);
+constexpr auto& voicings = FactoryPresets::voicings;
+constexpr int numVoicings = (int) voicings.size();
 
 juce::Font readoutFont() { return juce::Font (Layout::readoutFontHeight, juce::Font::plain); }
 
@@ -193,21 +180,21 @@ TAMSELAudioProcessorEditor::~TAMSELAudioProcessorEditor()
 //==============================================================================
 juce::String TAMSELAudioProcessorEditor::presetName (int index)
 {
-    jassert (juce::isPositiveAndBelow (index, numVoicingPresets));
-    return voicingPresets[index].name;
+    jassert (juce::isPositiveAndBelow (index, numVoicings));
+    return voicings[(size_t) index].name;
 }
 
 void TAMSELAudioProcessorEditor::applyPreset (int index)
 {
-    jassert (juce::isPositiveAndBelow (index, numVoicingPresets));
-    frequencySlider.setValue (voicingPresets[index].frequency, juce::sendNotificationSync);
-    thresholdSlider.setValue (voicingPresets[index].threshold, juce::sendNotificationSync);
+    jassert (juce::isPositiveAndBelow (index, numVoicings));
+    frequencySlider.setValue (voicings[(size_t) index].frequencyHz, juce::sendNotificationSync);
+    thresholdSlider.setValue (voicings[(size_t) index].thresholdDb, juce::sendNotificationSync);
     repaint();
 }
 
 void TAMSELAudioProcessorEditor::selectNextPreset()
 {
-    currentPreset = (currentPreset + 1) % numVoicingPresets;
+    currentPreset = (currentPreset + 1) % numVoicings;
     applyPreset (currentPreset);
     presetButton.setButtonText (presetName (currentPreset));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FactoryPresets.h"
 #include "GRMeter.h"
 #include "GlowOverlay.h"
 #include "TAMSELAudioProcessor.h"
@@ -84,7 +85,7 @@ private:
     juce::TextButton presetButton;
     juce::TextButton filterModeButton;
     PresetButtonLookAndFeel presetButtonLookAndFeel;
-    int currentPreset = 2;
+    int currentPreset = FactoryPresets::voicingShownAtOpening;
 
     GRMeter grMeter;
 
