@@ -72,6 +72,7 @@ void TAMSELAudioProcessor::prepareToPlay (double sampleRate, int)
         state->reset();
 
     engine.prepare (sampleRate, frequency.read());
+    startPending.store (true, std::memory_order_relaxed);
     publishMeterGain();
 }
 
@@ -118,6 +119,16 @@ void TAMSELAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
     settings.attackMs = attack.read();
     settings.releaseMs = release.read();
     settings.ratio = ratio.read();
+
+    // Hosts may set the parameters after preparing (lv2file activates before
+    // it connects its ports, VST3 hosts send values with the first block):
+    // the engine's first block starts on the frequency it is given, as a
+    // prepare with it would, instead of gliding there from the one before.
+    if (startPending.load (std::memory_order_relaxed))
+    {
+        startPending.store (false, std::memory_order_relaxed);
+        engine.prepare (engine.getSampleRate(), settings.frequencyHz);
+    }
 
     const auto present = engine.process (buffer.getArrayOfWritePointers(), numInputs, buffer.getNumSamples(),
                                          settings, channelStates.data(), channelStates.size());

@@ -59,6 +59,7 @@ private:
 
     DeEsserEngine engine;
     std::atomic<float> meterGainDb { 0.0f };
+    std::atomic<bool> startPending { false }; // from prepare until the engine's first block
 
     // A float parameter's raw value, looked up once: the audio thread never
     // searches by name. read() hands the engine a value inside the range

@@ -108,8 +108,10 @@ TEST (Processor, PrepareSizesAndResetsRecords)
     EXPECT_EQ (smoother.getCurrentValue(), 7000.0f);
 
     auto buffer = sibilantBlock (1, 512);
-    setParameterValue (p, ParameterIds::frequency, 8000.0f);
     juce::MidiBuffer midi;
+    p.processBlock (buffer, midi);
+    buffer = sibilantBlock (1, 512);
+    setParameterValue (p, ParameterIds::frequency, 8000.0f);
     p.processBlock (buffer, midi);
     EXPECT_NEAR (smoother.getCurrentValue(), 7000.0f + 512.0f * 1000.0f / 2400.0f, 0.5f);
 
@@ -124,6 +126,50 @@ TEST (Processor, PrepareSizesAndResetsRecords)
     p.setBusesLayout ({ { Set::stereo() }, { Set::stereo() } });
     p.prepareToPlay (44100.0, 512);
     EXPECT_EQ (p.channelStates.size(), 2);
+}
+
+TEST (Processor, SettingsGivenAfterPrepareTakeEffectFromTheFirstSampleWithoutAGlide)
+{
+    // What a host that sets the parameters only after preparing hears must
+    // be what one that set them first hears: the frequency's change lands
+    // before any sample is processed, so it is no glide.
+    const auto render = [] (int numChannels, bool settingsFirst, bool bypassFirstBlock)
+    {
+        TAMSELAudioProcessor p;
+        p.setBusesLayout (numChannels == 1 ? juce::AudioProcessor::BusesLayout { { Set::mono() }, { Set::mono() } }
+                                           : juce::AudioProcessor::BusesLayout { { Set::stereo() }, { Set::stereo() } });
+        const auto set = [&p]
+        {
+            setParameterValue (p, ParameterIds::frequency, 5000.0f);
+            setParameterValue (p, ParameterIds::threshold, -50.0f);
+        };
+
+        if (settingsFirst)
+            set();
+        p.prepareToPlay (48000.0, 512);
+        if (! settingsFirst)
+            set();
+
+        juce::MidiBuffer midi;
+        std::vector<float> out;
+        for (int block = 0; block < 8; ++block)
+        {
+            setParameterValue (p, ParameterIds::bypass, bypassFirstBlock && block == 0 ? 1.0f : 0.0f);
+            auto buffer = sibilantBlock (numChannels, 512);
+            p.processBlock (buffer, midi);
+            for (int ch = 0; ch < numChannels; ++ch)
+                out.insert (out.end(), buffer.getReadPointer (ch), buffer.getReadPointer (ch) + 512);
+        }
+        EXPECT_FALSE (p.getEngine().getFrequencySmoother().isSmoothing());
+        return out;
+    };
+
+    for (const auto numChannels : { 1, 2 })
+        for (const auto bypassFirstBlock : { false, true })
+        {
+            SCOPED_TRACE (testing::Message() << numChannels << " channels, first block bypassed: " << bypassFirstBlock);
+            EXPECT_EQ (render (numChannels, false, bypassFirstBlock), render (numChannels, true, bypassFirstBlock));
+        }
 }
 
 TEST (Processor, ReleaseResetsAndProcessingGoesOn)
