@@ -3,6 +3,7 @@
 // hosts load LV2 plug-ins with. The bundle's module carries its own copy of
 // the processor; what it outputs is checked against the processor built here.
 
+#include "FactoryPresets.h"
 #include "ParameterTable.h"
 #include "TAMSELAudioProcessor.h"
 
@@ -11,6 +12,7 @@
 #include <lv2/atom/atom.h>
 #include <lv2/buf-size/buf-size.h>
 #include <lv2/options/options.h>
+#include <lv2/port-groups/port-groups.h>
 #include <lv2/port-props/port-props.h>
 #include <lv2/presets/presets.h>
 #include <lv2/units/units.h>
@@ -30,7 +32,7 @@ namespace
     constexpr double sampleRate = 48000.0;
     constexpr int numPorts = 12;
     constexpr int firstControl = 4;
-    constexpr int gainReductionPort = 11;
+    constexpr int reductionPort = 11;
 
     // Settings in port order: the five floats, bypass, filter mode.
     using Settings = std::vector<float>;
@@ -190,7 +192,7 @@ namespace
             controls = defaults();
             for (uint32_t slot = 0; slot < controls.size(); ++slot)
                 lilv_instance_connect_port (instance, firstControl + slot, &controls[slot]);
-            lilv_instance_connect_port (instance, gainReductionPort, &gainReduction);
+            lilv_instance_connect_port (instance, reductionPort, &reduction);
             if (activate)
                 lilv_instance_activate (instance);
         }
@@ -274,7 +276,7 @@ namespace
         std::vector<const LV2_Feature*> features;
         LilvInstance* instance = nullptr;
         Settings controls;
-        float gainReduction = 1.0f;
+        float reduction = -1.0f;
 
     };
 
@@ -400,27 +402,139 @@ TEST (LV2Bundle, DescribesThePluginAsACompressorWithOneControlPortPerParameter)
     lilv_scale_points_free (points);
     EXPECT_EQ (labels, (std::map<float, std::string> { { 0.0f, findParameterSpec (ParameterIds::filterMode)->choices[0] }, { 1.0f, findParameterSpec (ParameterIds::filterMode)->choices[1] } }));
 
-    auto* meter = lilv_plugin_get_port_by_index (w.plugin, gainReductionPort);
+    // The meter runs upwards from 0, so that a host's generic bar is empty
+    // while nothing is reduced; its name says what it measures.
+    auto* meter = lilv_plugin_get_port_by_index (w.plugin, reductionPort);
     EXPECT_TRUE (lilv_port_is_a (w.plugin, meter, w.uri (LV2_CORE__ControlPort)));
     EXPECT_TRUE (lilv_port_is_a (w.plugin, meter, w.uri (LV2_CORE__OutputPort)));
+    EXPECT_EQ (text (lilv_port_get_name (w.plugin, meter)), "High-Band Reduction");
+    LilvNode *meterDefault = nullptr, *meterMinimum = nullptr, *meterMaximum = nullptr;
+    lilv_port_get_range (w.plugin, meter, &meterDefault, &meterMinimum, &meterMaximum);
+    ASSERT_TRUE (meterDefault && meterMinimum && meterMaximum);
+    EXPECT_EQ (lilv_node_as_float (meterDefault), 0.0f);
+    EXPECT_EQ (lilv_node_as_float (meterMinimum), 0.0f);
+    EXPECT_GE (lilv_node_as_float (meterMaximum), 40.0f);
+    lilv_node_free (meterDefault);
+    lilv_node_free (meterMinimum);
+    lilv_node_free (meterMaximum);
 
     // No host bypass port beside the plug-in's own Bypass.
     EXPECT_EQ (lilv_plugin_get_port_by_designation (w.plugin, w.uri (LV2_CORE__InputPort), w.uri (LV2_CORE__enabled)), nullptr);
 }
 
-TEST (LV2Bundle, ItsPresetHasALabel)
+TEST (LV2Bundle, AudioPortsAreLeftAndRightOfAStereoGroupEachWay)
+{
+    auto& w = world();
+    ASSERT_NE (w.plugin, nullptr);
+
+    const struct { uint32_t index; const char* name; const char* direction; const char* designation; const char* group; } ports[] = {
+        { 0, "Left In", LV2_CORE__InputPort, LV2_PORT_GROUPS__left, LV2_PORT_GROUPS__mainInput },
+        { 1, "Right In", LV2_CORE__InputPort, LV2_PORT_GROUPS__right, LV2_PORT_GROUPS__mainInput },
+        { 2, "Left Out", LV2_CORE__OutputPort, LV2_PORT_GROUPS__left, LV2_PORT_GROUPS__mainOutput },
+        { 3, "Right Out", LV2_CORE__OutputPort, LV2_PORT_GROUPS__right, LV2_PORT_GROUPS__mainOutput },
+    };
+
+    for (const auto& p : ports)
+    {
+        SCOPED_TRACE (p.name);
+        // How a host finds the port: by its direction and designation.
+        const auto* port = lilv_plugin_get_port_by_designation (w.plugin, w.uri (p.direction), w.uri (p.designation));
+        ASSERT_EQ (port, lilv_plugin_get_port_by_index (w.plugin, p.index));
+        auto* name = lilv_port_get_name (w.plugin, port);
+        EXPECT_STREQ (lilv_node_as_string (name), p.name);
+        lilv_node_free (name);
+
+        auto* group = lilv_port_get (w.plugin, port, w.uri (LV2_PORT_GROUPS__group));
+        auto* main = lilv_world_get (w.world, lilv_plugin_get_uri (w.plugin), w.uri (p.group), nullptr);
+        ASSERT_TRUE (group && main);
+        EXPECT_TRUE (lilv_node_equals (group, main));
+        EXPECT_TRUE (lilv_world_ask (w.world, group, w.uri (LILV_NS_RDF "type"), w.uri (LV2_PORT_GROUPS__StereoGroup)));
+        lilv_node_free (group);
+        lilv_node_free (main);
+    }
+
+    auto* output = lilv_world_get (w.world, lilv_plugin_get_uri (w.plugin), w.uri (LV2_PORT_GROUPS__mainOutput), nullptr);
+    auto* input = lilv_world_get (w.world, lilv_plugin_get_uri (w.plugin), w.uri (LV2_PORT_GROUPS__mainInput), nullptr);
+    ASSERT_TRUE (input && output);
+    EXPECT_TRUE (lilv_world_ask (w.world, output, w.uri (LV2_PORT_GROUPS__source), input));
+    lilv_node_free (input);
+    lilv_node_free (output);
+}
+
+TEST (LV2Instance, AMonoSourceFedToBothInputsComesOutOnBoth)
+{
+    // A mono track's host feeds its one channel to both inputs.
+    Host host;
+    ASSERT_NE (host.instance, nullptr);
+    auto in = voice (numSamples);
+    std::vector<std::vector<float>> out (2, std::vector<float> ((size_t) numSamples));
+    for (int start = 0; start < numSamples; start += 512)
+    {
+        for (uint32_t port = 0; port < 4; ++port)
+            lilv_instance_connect_port (host.instance, port, (port < 2 ? in[0].data() : out[port - 2].data()) + start);
+        lilv_instance_run (host.instance, (uint32_t) std::min (512, numSamples - start));
+    }
+
+    TAMSELAudioProcessor processor;
+    processor.setBusesLayout ({ { juce::AudioChannelSet::mono() }, { juce::AudioChannelSet::mono() } });
+    processor.prepareToPlay (sampleRate, 512);
+    auto mono = in[0];
+    for (int start = 0; start < numSamples; start += 512)
+    {
+        float* pointers[] { mono.data() + start };
+        juce::AudioBuffer<float> buffer (pointers, 1, std::min (512, numSamples - start));
+        juce::MidiBuffer midi;
+        processor.processBlock (buffer, midi);
+    }
+
+    EXPECT_LT (largestDifference ({ out[0] }, { mono }), 1.0e-6f);
+    EXPECT_EQ (out[0], out[1]);
+    EXPECT_GT (largestDifference ({ out[0] }, { in[0] }), 0.05f) << "the voice must have been de-essed";
+}
+
+TEST (LV2Presets, EachFactoryPresetSetsThePortsToItsValues)
 {
     auto& w = world();
     ASSERT_NE (w.plugin, nullptr);
     auto* presets = lilv_plugin_get_related (w.plugin, w.uri (LV2_PRESETS__Preset));
-    ASSERT_EQ (lilv_nodes_size (presets), 1u);
-    const auto* preset = lilv_nodes_get_first (presets);
-    lilv_world_load_resource (w.world, preset);
-    auto* label = lilv_world_get (w.world, preset, w.uri ("http://www.w3.org/2000/01/rdf-schema#label"), nullptr);
-    ASSERT_NE (label, nullptr);
-    EXPECT_STRNE (lilv_node_as_string (label), "");
-    lilv_node_free (label);
+    ASSERT_NE (presets, nullptr);
+
+    std::map<std::string, std::string> uriOfLabel;
+    LILV_FOREACH (nodes, i, presets)
+    {
+        const auto* preset = lilv_nodes_get (presets, i);
+        lilv_world_load_resource (w.world, preset);
+        auto* label = lilv_world_get (w.world, preset, w.uri (LILV_NS_RDFS "label"), nullptr);
+        ASSERT_NE (label, nullptr) << lilv_node_as_uri (preset);
+        uriOfLabel[lilv_node_as_string (label)] = lilv_node_as_uri (preset);
+        lilv_node_free (label);
+    }
     lilv_nodes_free (presets);
+
+    std::map<std::string, std::string> expected;
+    for (size_t i = 0; i < FactoryPresets::all.size(); ++i)
+        expected[FactoryPresets::all[i].name] = JucePlugin_LV2URI ":preset" + std::to_string (i + 1);
+    EXPECT_EQ (uriOfLabel, expected) << "one preset per row of the table, the defaults at the URI of the releases before";
+
+    // Applied one after another into one instance, as a user steps through
+    // a host's menu: each leaves every port at its own values.
+    Host host;
+    ASSERT_NE (host.instance, nullptr);
+    for (const auto& preset : FactoryPresets::all)
+    {
+        SCOPED_TRACE (preset.name);
+        auto* node = lilv_new_uri (w.world, uriOfLabel[preset.name].c_str());
+        auto* state = lilv_state_new_from_world (w.world, &host.urids.map, node);
+        lilv_node_free (node);
+        ASSERT_NE (state, nullptr);
+        host.restore (state);
+        lilv_state_free (state);
+
+        const auto values = preset.values();
+        EXPECT_EQ (host.controls, Settings (values.begin(), values.end()));
+        host.reset();
+        EXPECT_LT (largestDifference (host.process (numSamples), reference (host.controls, numSamples)), 1.0e-6f);
+    }
 }
 
 TEST (LV2Instance, TakesTheBlockLengthInEveryFormHostsSendAndProcessesLongerRunsInPieces)
@@ -459,19 +573,45 @@ TEST (LV2Instance, ControlPortsSetTheProcessorAndTheMeterPortShowsTheReduction)
     host.reset();
     EXPECT_LT (largestDifference (host.process (numSamples), reference (strong, numSamples)), 1.0e-6f);
     EXPECT_GT (largestDifference (reference (strong, numSamples), voice (numSamples)), 0.05f) << "the settings must matter";
-    EXPECT_LT (host.gainReduction, -1.0f);
-    EXPECT_GE (host.gainReduction, -60.0f);
+    EXPECT_GT (host.reduction, 1.0f);
+    EXPECT_LE (host.reduction, 60.0f);
 
     host.controls = bypassed;
     host.reset();
     EXPECT_EQ (largestDifference (host.process (numSamples), voice (numSamples)), 0.0f);
-    EXPECT_EQ (host.gainReduction, 0.0f);
+    EXPECT_EQ (host.reduction, 0.0f);
+    EXPECT_FALSE (std::signbit (host.reduction)) << "a host would show -0";
 
     // A port the host fills with NaN leaves its parameter alone.
     host.controls = strong;
     host.controls[1] = NAN;
     host.reset();
     EXPECT_TRUE (allFinite (host.process (numSamples)));
+}
+
+TEST (LV2Instance, PortsSetAfterActivationTakeEffectFromTheFirstSample)
+{
+    // lv2file activates before it connects the control ports; other hosts
+    // connect them first and write their values only after activating.
+    const Settings strong { -60.0f, 5000.0f, 2.5f, 120.0f, 20.0f, 0.0f, 1.0f };
+    const auto expected = reference (strong, numSamples);
+
+    for (const auto connectedBeforeActivation : { false, true })
+    {
+        SCOPED_TRACE (connectedBeforeActivation ? "connected, then written" : "connected and written after activation");
+        Host host (BlockLengthOption::int32, 512, false);
+        ASSERT_NE (host.instance, nullptr);
+        if (! connectedBeforeActivation)
+            for (uint32_t slot = 0; slot < host.controls.size(); ++slot)
+                lilv_instance_connect_port (host.instance, firstControl + slot, nullptr);
+
+        lilv_instance_activate (host.instance);
+        host.controls = strong;
+        for (uint32_t slot = 0; slot < host.controls.size(); ++slot)
+            lilv_instance_connect_port (host.instance, firstControl + slot, &host.controls[slot]);
+
+        EXPECT_EQ (largestDifference (host.process (numSamples), expected), 0.0f);
+    }
 }
 
 TEST (LV2State, AHostProjectSavedWithTheWrapperOfEarlierReleasesRestoresItsValues)

@@ -40,10 +40,10 @@ void LV2PluginInstance::connectPort (uint32_t port, void* data) noexcept
         audioInputs[port - LV2Ports::firstAudioInput] = static_cast<const float*> (data);
     else if (port < LV2Ports::firstParameter)
         audioOutputs[port - LV2Ports::firstAudioOutput] = static_cast<float*> (data);
-    else if (port < LV2Ports::gainReduction)
+    else if (port < LV2Ports::reduction)
         controls[port - LV2Ports::firstParameter] = static_cast<const float*> (data);
-    else if (port == LV2Ports::gainReduction)
-        gainReduction = static_cast<float*> (data);
+    else if (port == LV2Ports::reduction)
+        reduction = static_cast<float*> (data);
 }
 
 void LV2PluginInstance::activate()
@@ -112,8 +112,8 @@ void LV2PluginInstance::run (uint32_t numSamples) noexcept
         processor->processBlock (piece, noMidi);
     }
 
-    if (gainReduction != nullptr)
-        *gainReduction = processor->getMeterGainDb();
+    if (reduction != nullptr)
+        *reduction = std::min (std::abs (processor->getMeterGainDb()), LV2Ports::reductionMaximumDb);
 }
 
 bool LV2PluginInstance::processorDiffersFromPorts() const

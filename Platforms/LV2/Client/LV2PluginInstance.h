@@ -48,7 +48,7 @@ private:
     std::array<const float*, LV2Ports::numAudioChannels> audioInputs {};
     std::array<float*, LV2Ports::numAudioChannels> audioOutputs {};
     std::array<const float*, LV2Ports::numParameters> controls {};
-    float* gainReduction = nullptr;
+    float* reduction = nullptr;
 
     // The value last taken from each control port, read by save on another
     // thread. After a restore the ports' next values are taken as they stand

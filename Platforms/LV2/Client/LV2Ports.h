@@ -6,7 +6,7 @@
 #include <string_view>
 
 // The plug-in's ports in index order: stereo audio in and out, one input
-// control per parameter in host order, and the gain-reduction meter. The
+// control per parameter in host order, and the reduction meter. The
 // Turtle description and the plug-in both read this, so they cannot disagree.
 namespace LV2Ports
 {
@@ -15,8 +15,8 @@ namespace LV2Ports
     inline constexpr uint32_t firstAudioOutput = firstAudioInput + numAudioChannels;
     inline constexpr uint32_t firstParameter = firstAudioOutput + numAudioChannels;
     inline constexpr uint32_t numParameters = (uint32_t) parameterSpecs.size();
-    inline constexpr uint32_t gainReduction = firstParameter + numParameters;
-    inline constexpr uint32_t count = gainReduction + 1;
+    inline constexpr uint32_t reduction = firstParameter + numParameters;
+    inline constexpr uint32_t count = reduction + 1;
 
     // The parameter identifier of control slot i (port firstParameter + i),
     // which is also the port's symbol.
@@ -25,8 +25,9 @@ namespace LV2Ports
         return parameterSpecs[slot].id;
     }
 
-    // The meter's range: the engine reports 0 dB or below.
-    inline constexpr float gainReductionMinimumDb = -60.0f;
+    // The meter shows the reduction (the engine's gain in dB, negated) from
+    // 0 up to this, where it stays for any more.
+    inline constexpr float reductionMaximumDb = 60.0f;
 
     // Where the wrapper of earlier releases kept the processor's state.
     inline constexpr const char* legacyStateKeySuffix = ":StateString";

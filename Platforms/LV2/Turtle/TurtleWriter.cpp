@@ -1,7 +1,9 @@
-// Writes the bundle's Turtle files from the parameter table, the port layout
-// and the identity, so that no range, default or name is typed twice.
+// Writes the bundle's Turtle files from the parameter table, the factory
+// presets, the port layout and the identity, so that no range, default,
+// value or name is typed twice.
 // Usage: tamsel-lv2-turtle <bundle folder> <module file name>
 
+#include "FactoryPresets.h"
 #include "LV2Ports.h"
 
 #include <charconv>
@@ -14,13 +16,22 @@ namespace
 {
     const std::string pluginUri = "<" JucePlugin_LV2URI ">";
     const std::string uiUri = "<" TAMSEL_LV2_UI_URI ">";
-    const std::string presetUri = "<" TAMSEL_LV2_PRESET_URI ">";
+    const std::string inputGroupUri = "<" JucePlugin_LV2URI ":input>";
+    const std::string outputGroupUri = "<" JucePlugin_LV2URI ":output>";
+
+    // Numbered in the table's order, so that the defaults keep the URI they
+    // had when they were the only preset.
+    std::string presetUri (std::size_t index)
+    {
+        return "<" JucePlugin_LV2URI ":preset" + std::to_string (index + 1) + ">";
+    }
 
     const char* prefixes =
         "@prefix doap:  <http://usefulinc.com/ns/doap#> .\n"
         "@prefix foaf:  <http://xmlns.com/foaf/0.1/> .\n"
         "@prefix lv2:   <http://lv2plug.in/ns/lv2core#> .\n"
         "@prefix opts:  <http://lv2plug.in/ns/ext/options#> .\n"
+        "@prefix pg:    <http://lv2plug.in/ns/ext/port-groups#> .\n"
         "@prefix bufs:  <http://lv2plug.in/ns/ext/buf-size#> .\n"
         "@prefix pprop: <http://lv2plug.in/ns/ext/port-props#> .\n"
         "@prefix pset:  <http://lv2plug.in/ns/ext/presets#> .\n"
@@ -68,15 +79,26 @@ namespace
              + " ;\n\t\t\tunits:render " + quoted ("%." + std::to_string (spec.decimals) + "f" + suffix) + " ;\n\t\t]";
     }
 
+    // Channel 0 is the left of its stereo group, channel 1 the right. The
+    // symbols stay numbered as hosts have saved their connections by them.
     std::string audioPort (uint32_t index, bool input, uint32_t channel)
     {
-        const auto n = std::to_string (channel + 1);
+        const char* side = channel == 0 ? "Left" : "Right";
         std::ostringstream out;
         out << "\t[\n\t\ta " << (input ? "lv2:InputPort" : "lv2:OutputPort") << " , lv2:AudioPort ;\n"
             << "\t\tlv2:index " << index << " ;\n"
-            << "\t\tlv2:symbol \"audio_" << (input ? "in_" : "out_") << n << "\" ;\n"
-            << "\t\tlv2:name \"Audio " << (input ? "In " : "Out ") << n << "\" ;\n\t]";
+            << "\t\tlv2:symbol \"audio_" << (input ? "in_" : "out_") << channel + 1 << "\" ;\n"
+            << "\t\tlv2:name \"" << side << (input ? " In" : " Out") << "\" ;\n"
+            << "\t\tpg:group " << (input ? inputGroupUri : outputGroupUri) << " ;\n"
+            << "\t\tlv2:designation " << (channel == 0 ? "pg:left" : "pg:right") << " ;\n\t]";
         return out.str();
+    }
+
+    std::string stereoGroups()
+    {
+        return inputGroupUri + "\n\ta pg:InputGroup , pg:StereoGroup ;\n\tlv2:symbol \"input\" ;\n\tlv2:name \"Input\" .\n\n"
+             + outputGroupUri + "\n\ta pg:OutputGroup , pg:StereoGroup ;\n\tlv2:symbol \"output\" ;\n\tlv2:name \"Output\" ;\n"
+             + "\tpg:source " + inputGroupUri + " .\n\n";
     }
 
     std::string controlPort (uint32_t slot)
@@ -140,6 +162,8 @@ namespace
             << "\tlv2:optionalFeature lv2:hardRTCapable , urid:map , opts:options ;\n"
             << "\topts:supportedOption bufs:maxBlockLength , bufs:nominalBlockLength ;\n"
             << "\tlv2:extensionData state:interface ;\n"
+            << "\tpg:mainInput " << inputGroupUri << " ;\n"
+            << "\tpg:mainOutput " << outputGroupUri << " ;\n"
             << "\tui:ui " << uiUri << " ;\n"
             << "\tlv2:port\n";
 
@@ -151,15 +175,19 @@ namespace
         for (uint32_t slot = 0; slot < LV2Ports::numParameters; ++slot)
             out << separator << controlPort (slot);
 
+        // Positive, so that a host's bar is empty while nothing is reduced.
         out << separator
             << "\t[\n\t\ta lv2:OutputPort , lv2:ControlPort ;\n"
-            << "\t\tlv2:index " << LV2Ports::gainReduction << " ;\n"
-            << "\t\tlv2:symbol \"gainReduction\" ;\n"
-            << "\t\tlv2:name \"Gain Reduction\" ;\n"
+            << "\t\tlv2:index " << LV2Ports::reduction << " ;\n"
+            << "\t\tlv2:symbol \"reduction\" ;\n"
+            << "\t\tlv2:name \"High-Band Reduction\" ;\n"
+            << "\t\trdfs:comment \"How far the high band of the left channel is turned down, in dB: 0 while nothing is reduced.\" ;\n"
             << "\t\tlv2:default 0.0 ;\n"
-            << "\t\tlv2:minimum " << number (LV2Ports::gainReductionMinimumDb) << " ;\n"
-            << "\t\tlv2:maximum 0.0 ;\n"
+            << "\t\tlv2:minimum 0.0 ;\n"
+            << "\t\tlv2:maximum " << number (LV2Ports::reductionMaximumDb) << " ;\n"
             << "\t\tunits:unit units:db ;\n\t] .\n\n";
+
+        out << stereoGroups();
 
         out << uiUri << "\n"
             << "\ta ui:X11UI ;\n"
@@ -172,29 +200,40 @@ namespace
 
     std::string manifest (const std::string& module)
     {
-        return std::string (prefixes)
-             + pluginUri + "\n\ta lv2:Plugin ;\n\tlv2:binary <" + module + "> ;\n\trdfs:seeAlso <" TAMSEL_PRODUCT_NAME ".ttl> .\n\n"
-             + uiUri + "\n\ta ui:X11UI ;\n\tui:binary <" + module + "> ;\n\trdfs:seeAlso <" TAMSEL_PRODUCT_NAME ".ttl> .\n\n"
-             + presetUri + "\n\ta pset:Preset ;\n\tlv2:appliesTo " + pluginUri + " ;\n\trdfs:seeAlso <presets.ttl> .\n";
+        auto text = std::string (prefixes)
+                  + pluginUri + "\n\ta lv2:Plugin ;\n\tlv2:binary <" + module + "> ;\n\trdfs:seeAlso <" TAMSEL_PRODUCT_NAME ".ttl> .\n\n"
+                  + uiUri + "\n\ta ui:X11UI ;\n\tui:binary <" + module + "> ;\n\trdfs:seeAlso <" TAMSEL_PRODUCT_NAME ".ttl> .\n";
+
+        for (std::size_t i = 0; i < FactoryPresets::all.size(); ++i)
+            text += "\n" + presetUri (i) + "\n\ta pset:Preset ;\n\tlv2:appliesTo " + pluginUri + " ;\n\trdfs:seeAlso <presets.ttl> .\n";
+
+        return text;
     }
 
-    // The one preset: the parameters' defaults.
+    // Every factory preset sets every port, so that applying one after
+    // another leaves nothing of the first behind.
     std::string presets()
     {
         std::ostringstream out;
-        out << prefixes << presetUri << "\n"
-            << "\ta pset:Preset ;\n"
-            << "\tlv2:appliesTo " << pluginUri << " ;\n"
-            << "\trdfs:label \"Default\" ;\n"
-            << "\tlv2:port\n";
+        out << prefixes;
 
-        for (uint32_t slot = 0; slot < LV2Ports::numParameters; ++slot)
+        for (std::size_t i = 0; i < FactoryPresets::all.size(); ++i)
         {
-            const auto value = number (parameterSpecs[slot].defaultValue);
-            out << (slot == 0 ? "" : " ,\n") << "\t\t[ lv2:symbol \"" << LV2Ports::parameterId (slot) << "\" ; pset:value " << value << " ]";
+            const auto& preset = FactoryPresets::all[i];
+            const auto values = preset.values();
+            out << (i == 0 ? "" : "\n") << presetUri (i) << "\n"
+                << "\ta pset:Preset ;\n"
+                << "\tlv2:appliesTo " << pluginUri << " ;\n"
+                << "\trdfs:label " << quoted (preset.name) << " ;\n"
+                << "\tlv2:port\n";
+
+            for (uint32_t slot = 0; slot < LV2Ports::numParameters; ++slot)
+                out << (slot == 0 ? "" : " ,\n") << "\t\t[ lv2:symbol \"" << LV2Ports::parameterId (slot) << "\" ; pset:value "
+                    << number (values[slot]) << " ]";
+
+            out << " .\n";
         }
 
-        out << " .\n";
         return out.str();
     }
 
