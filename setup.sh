@@ -9,7 +9,7 @@ build="$root/build"
 "$root/Builds/install-packages.sh" "$root/Builds/packages.txt"
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAMSEL_BUILD_TESTS=OFF
-cmake --build "$build" -j"$(nproc)" --target TAMSEL_VST3 TAMSEL_LV2 TAMSEL_Standalone tamsel-render
+cmake --build "$build" -j"$(nproc)" --target TAMSEL_VST3 TAMSEL_VST3_Presets TAMSEL_LV2 TAMSEL_Standalone tamsel-render
 
 # Run through sudo, the plug-ins still belong to the user who asked for them.
 user=${SUDO_USER:-$(id -un)}
@@ -23,6 +23,16 @@ for format in vst3 lv2; do
     chown -R "$user": "$home/.$format"
     echo "Installed $home/.$format/TAMSEL.$format"
 done
+
+# VST3 hosts offer a maker's presets from ~/.vst3/presets/<maker>/<plug-in>/.
+# shellcheck source=/dev/null
+source "$build/identity.sh"
+presets="$home/.vst3/presets/$TAMSEL_COMPANY_NAME/$TAMSEL_PRODUCT_NAME"
+rm -rf "$presets"
+mkdir -p "$presets"
+cp "$build"/vst3-presets/*.vstpreset "$presets/"
+chown -R "$user": "$home/.vst3/presets"
+echo "Installed the factory presets in $presets"
 
 "$build/tools/tamsel-render/tamsel-render" "$root/examples/sibilant-voice.wav" "$build/sibilant-voice-deessed.wav"
 echo "De-essed clip: $build/sibilant-voice-deessed.wav (original: examples/sibilant-voice.wav)"

@@ -12,6 +12,10 @@ set(TAMSEL_LV2_BUNDLE_DIR "$<TARGET_FILE_DIR:TAMSEL_LV2>")
 install(DIRECTORY ${TAMSEL_VST3_BUNDLE_DIR} DESTINATION lib/vst3 USE_SOURCE_PERMISSIONS)
 install(DIRECTORY ${TAMSEL_LV2_BUNDLE_DIR} DESTINATION lib/lv2 USE_SOURCE_PERMISSIONS)
 
+# VST3 hosts offer a maker's presets from <presets folder>/<maker>/<plug-in>/.
+install(DIRECTORY ${TAMSEL_VST3_PRESETS_DIR}/
+        DESTINATION "${CMAKE_INSTALL_DATADIR}/vst3/presets/${TAMSEL_COMPANY_NAME}/${TAMSEL_PRODUCT_NAME}")
+
 install(TARGETS TAMSEL_Standalone RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 # The bundles are folders, not targets, so stripping them for a package
