@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Debian package and checks it as a user's machine meets it:
 # dpkg installs it into a throw-away root, the files sit where hosts and the
-# desktop look, the installed VST3 loads through the VST3 host test, lilv
+# desktop look, the installed VST3 loads through the VST3 host test and its
+# installed presets restore their values through the preset test, lilv
 # finds the installed LV2 and the installed renderer de-esses the demo clip; removing it leaves nothing
 # behind; lintian finds no error. Usage: stage.sh <build folder>
 set -euo pipefail
@@ -54,6 +55,9 @@ done
 
 TAMSEL_VST3_BUNDLE="$target/usr/lib/vst3/$name.vst3" "$build/tests/vst3/tamsel_vst3_host_test" --gtest_brief=1 \
     || fail "the installed VST3 does not pass the host test"
+TAMSEL_VST3_BUNDLE="$target/usr/lib/vst3/$name.vst3" \
+TAMSEL_VST3_PRESETS="$target/usr/share/vst3/presets/$TAMSEL_COMPANY_NAME/$name" "$build/tests/vst3/tamsel_vst3_preset_test" --gtest_brief=1 \
+    || fail "the installed VST3 presets do not restore their values"
 
 # lilv, the library LV2 hosts read bundles with, finds the installed LV2 by
 # its URI on the host's search path, with its binary inside the bundle.
