@@ -280,6 +280,25 @@ namespace
 
     };
 
+    struct PortRange
+    {
+        float defaultValue, minimum, maximum;
+    };
+
+    // Empty when the port lacks any of the three.
+    std::optional<PortRange> rangeOf (const LilvPort* port)
+    {
+        LilvNode *def = nullptr, *min = nullptr, *max = nullptr;
+        lilv_port_get_range (world().plugin, port, &def, &min, &max);
+        std::optional<PortRange> range;
+        if (def && min && max)
+            range = PortRange { lilv_node_as_float (def), lilv_node_as_float (min), lilv_node_as_float (max) };
+        lilv_node_free (def);
+        lilv_node_free (min);
+        lilv_node_free (max);
+        return range;
+    }
+
     LilvState* stateFromFile (Host& host, const std::string& path)
     {
         return lilv_state_new_from_file (world().world, &host.urids.map, nullptr, path.c_str());
@@ -351,18 +370,17 @@ TEST (LV2Bundle, DescribesThePluginAsACompressorWithOneControlPortPerParameter)
         EXPECT_TRUE (lilv_port_is_a (w.plugin, port, w.uri (LV2_CORE__ControlPort)));
         EXPECT_TRUE (lilv_port_is_a (w.plugin, port, w.uri (LV2_CORE__InputPort)));
 
-        LilvNode *def = nullptr, *min = nullptr, *max = nullptr;
-        lilv_port_get_range (w.plugin, port, &def, &min, &max);
-        ASSERT_TRUE (def && min && max);
+        const auto range = rangeOf (port);
+        ASSERT_TRUE (range);
 
         const auto& spec = parameterSpecs[slot];
         EXPECT_EQ (symbol, spec.id);
 
         if (spec.kind == ParameterSpec::Kind::number)
         {
-            EXPECT_FLOAT_EQ (lilv_node_as_float (def), spec.defaultValue);
-            EXPECT_FLOAT_EQ (lilv_node_as_float (min), spec.minimum);
-            EXPECT_FLOAT_EQ (lilv_node_as_float (max), spec.maximum);
+            EXPECT_FLOAT_EQ (range->defaultValue, spec.defaultValue);
+            EXPECT_FLOAT_EQ (range->minimum, spec.minimum);
+            EXPECT_FLOAT_EQ (range->maximum, spec.maximum);
             EXPECT_EQ (lilv_port_has_property (w.plugin, port, w.uri (LV2_PORT_PROPS__logarithmic)), spec.skew != 1.0f);
 
             auto* units = lilv_port_get_value (w.plugin, port, w.uri (LV2_UNITS__unit));
@@ -376,13 +394,10 @@ TEST (LV2Bundle, DescribesThePluginAsACompressorWithOneControlPortPerParameter)
         }
         else
         {
-            EXPECT_FLOAT_EQ (lilv_node_as_float (def), 0.0f);
-            EXPECT_FLOAT_EQ (lilv_node_as_float (min), 0.0f);
-            EXPECT_FLOAT_EQ (lilv_node_as_float (max), 1.0f);
+            EXPECT_FLOAT_EQ (range->defaultValue, 0.0f);
+            EXPECT_FLOAT_EQ (range->minimum, 0.0f);
+            EXPECT_FLOAT_EQ (range->maximum, 1.0f);
         }
-        lilv_node_free (def);
-        lilv_node_free (min);
-        lilv_node_free (max);
     }
 
     auto* bypass = lilv_plugin_get_port_by_index (w.plugin, firstControl + 5);
@@ -408,15 +423,11 @@ TEST (LV2Bundle, DescribesThePluginAsACompressorWithOneControlPortPerParameter)
     EXPECT_TRUE (lilv_port_is_a (w.plugin, meter, w.uri (LV2_CORE__ControlPort)));
     EXPECT_TRUE (lilv_port_is_a (w.plugin, meter, w.uri (LV2_CORE__OutputPort)));
     EXPECT_EQ (text (lilv_port_get_name (w.plugin, meter)), "High-Band Reduction");
-    LilvNode *meterDefault = nullptr, *meterMinimum = nullptr, *meterMaximum = nullptr;
-    lilv_port_get_range (w.plugin, meter, &meterDefault, &meterMinimum, &meterMaximum);
-    ASSERT_TRUE (meterDefault && meterMinimum && meterMaximum);
-    EXPECT_EQ (lilv_node_as_float (meterDefault), 0.0f);
-    EXPECT_EQ (lilv_node_as_float (meterMinimum), 0.0f);
-    EXPECT_GE (lilv_node_as_float (meterMaximum), 40.0f);
-    lilv_node_free (meterDefault);
-    lilv_node_free (meterMinimum);
-    lilv_node_free (meterMaximum);
+    const auto meterRange = rangeOf (meter);
+    ASSERT_TRUE (meterRange);
+    EXPECT_EQ (meterRange->defaultValue, 0.0f);
+    EXPECT_EQ (meterRange->minimum, 0.0f);
+    EXPECT_GE (meterRange->maximum, 40.0f);
 
     // No host bypass port beside the plug-in's own Bypass.
     EXPECT_EQ (lilv_plugin_get_port_by_designation (w.plugin, w.uri (LV2_CORE__InputPort), w.uri (LV2_CORE__enabled)), nullptr);
