@@ -2,7 +2,9 @@
 # Runs the built LV2 in hosts from Debian's packages: lv2_validate checks the
 # bundle's description; headless jalv on a dummy JACK server processes a
 # voice with settings given as -c controls, which must come out as
-# tamsel-render makes it at the same settings; jalv.gtk3 under Xvfb shows the
+# tamsel-render makes it at the same settings, and lists the factory presets
+# and applies each, which must set its controls as the bundle's presets say;
+# jalv.gtk3 under Xvfb shows the
 # plug-in's face; Audacity under Xvfb, driven through its script pipe, finds
 # the plug-in valid and applies it to the voice with settings that must come
 # out as tamsel-render makes them. Usage: stage.sh <build folder>
@@ -107,6 +109,33 @@ echo "input peak $(peak "$work/in.wav"), change by the plug-in $reduction, jalv 
 awk -v r="$reduction" 'BEGIN { exit !(r > 0.01) }' || fail "the settings changed nothing (the voice changed by $reduction)"
 awk -v d="$difference" 'BEGIN { exit !(d < 1e-6) }' || fail "jalv's output differs from tamsel-render's by $difference"
 
+echo "-- jalv lists the factory presets and applies each"
+# What the bundle says each preset sets, one "URI symbol value" line a port.
+sordi "file://$bundles/$name.lv2/presets.ttl" | awk '
+    function unquote(text) { sub(/^"/, "", text); sub(/"(\^\^.*)?$/, "", text); return text }
+    $2 == "<http://lv2plug.in/ns/lv2core#port>" { preset[$3] = substr($1, 2, length($1) - 2) }
+    $2 == "<http://lv2plug.in/ns/lv2core#symbol>" { symbol[$1] = unquote($3) }
+    $2 == "<http://lv2plug.in/ns/ext/presets#value>" { value[$1] = unquote($3) }
+    END { for (port in preset) print preset[port], symbol[port], value[port] }' | sort > "$work/preset-values.txt"
+presets=$(cut -d' ' -f1 "$work/preset-values.txt" | sort -u)
+[ "$(wc -l <<<"$presets")" -ge 5 ] || fail "the bundle holds too few presets: $presets"
+start_jack presets
+for preset in $presets; do
+    # jalv applies a preset from among those it has listed, then prints its
+    # controls, and again on request: the last value printed for each
+    # symbol is what the preset left.
+    (printf 'presets\npreset %s\ncontrols\n' "$preset"; sleep 2) | timeout 30 jalv -n tamsel-presets "$uri" > "$work/jalv-preset.log" 2>&1 || true
+    grep -qF "$preset (" "$work/jalv-preset.log" || fail "jalv does not list $preset: $(cat "$work/jalv-preset.log")"
+    applied=$(sed 's/^> //' "$work/jalv-preset.log" | awk '$2 == "=" { last[$1] = $3 } END { for (s in last) print s, last[s] }')
+    grep "^$preset " "$work/preset-values.txt" | cut -d' ' -f2- > "$work/preset-expected.txt"
+    awk 'NR == FNR { want[$1] = $2; next } ($1 in want) { if ($2 + 0 != want[$1] + 0) bad = bad " " $1; seen[$1] = 1 }
+         END { for (s in want) if (!(s in seen)) bad = bad " " s " (not shown)"; if (bad != "") { print bad; exit 1 } }' \
+        "$work/preset-expected.txt" <(echo "$applied") > "$work/preset-mismatch.txt" \
+        || fail "jalv's controls after $preset differ from the preset in:$(cat "$work/preset-mismatch.txt")"
+done
+stop_processes
+echo "jalv applies $(wc -l <<<"$presets") presets as the bundle states them"
+
 echo "-- jalv.gtk3 under Xvfb shows the face"
 # jalv.gtk3 embeds the plug-in's X11 window; the window is dumped and must
 # hold the drawn face. The threshold given reaches the face through its port.
@@ -159,4 +188,4 @@ awk -v d="$from_defaults" 'BEGIN { exit !(d > 0.01) }' || fail "Audacity used th
 # One 16-bit step is 1/32768; the two round the same result to 16 bits.
 awk -v d="$difference" 'BEGIN { exit !(d < 1.5 / 32768) }' || fail "Audacity's export differs from tamsel-render's by $difference"
 
-echo "The LV2 is valid, processes in jalv and Audacity as tamsel-render does, and shows its face in jalv.gtk3."
+echo "The LV2 is valid, processes in jalv and Audacity as tamsel-render does, applies its presets in jalv and shows its face in jalv.gtk3."
