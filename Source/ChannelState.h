@@ -10,9 +10,11 @@ struct BiquadState
 };
 
 // The engine's record of one channel: crossover filter memory, the envelope
-// and the gain it last applied. gain and gainDb are public and may be read on
-// any thread while the audio thread writes them, hence atomics; the editor's
-// meter reads the processor's own copy of record 0's instead.
+// and the gain it last applied. gain and gainDb are what the engine
+// publishes, written for every sample: atomics, so that a reader between or
+// during blocks sees whole values. The editor reads neither, since prepare
+// may replace the records under it: it reads the processor's copy of record
+// 0's gainDb.
 struct ChannelState
 {
     BiquadState lowPass1, lowPass2, highPass1, highPass2;

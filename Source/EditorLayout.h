@@ -7,14 +7,16 @@
 // all read it from here.
 namespace EditorLayout
 {
-    struct Box
+    // A rectangle in whole pixels.
+    struct IntBox
     {
         int x, y, width, height;
 
         juce::Rectangle<int> toRectangle() const { return { x, y, width, height }; }
     };
 
-    struct Area
+    // A rectangle in fractional pixels, with its centre.
+    struct FloatBox
     {
         float x, y, width, height;
 
@@ -26,7 +28,7 @@ namespace EditorLayout
     inline constexpr int faceSize = 400;
 
     // The frequency knob: its hit area, whose centre is also the indicator's.
-    inline constexpr Area knobArea { 150.0f, 150.0f, 100.0f, 100.0f };
+    inline constexpr FloatBox knobArea { 150.0f, 150.0f, 100.0f, 100.0f };
     inline constexpr float knobCentreDrop = 4.0f; // the artwork's cap sits 4 px below the area's centre
     // Indicator travel: 260 degrees starting 1 degree past the image's own angle.
     inline constexpr float knobAngleStart = 0.017453292f;
@@ -40,19 +42,19 @@ namespace EditorLayout
     inline constexpr float faderBottomY = 298.0f; // handle at the range's start
     inline constexpr float faderTravel = faderBottomY - faderTopY;
     // Hit area: 35 px either side of the centre line, 40 above the top and 10 below the bottom.
-    inline constexpr Area faderArea { faderX - 35.0f, faderTopY - 40.0f, 70.0f, faderTravel + 50.0f };
+    inline constexpr FloatBox faderArea { faderX - 35.0f, faderTopY - 40.0f, 70.0f, faderTravel + 50.0f };
     // A press further than this from the handle makes it jump to the pointer.
     inline constexpr float faderJumpDistance = 20.0f;
 
     // Handle centre for a position from 0 (range start) to 1 (range end).
     constexpr float faderHandleY (float position) { return faderBottomY - position * faderTravel; }
 
-    inline constexpr Box presetButton { 157, 276, 35, 27 };
-    inline constexpr Box filterModeButton { 210, 276, 35, 27 };
-    inline constexpr Box logoArea { 180, 31, 40, 65 };
+    inline constexpr IntBox presetButton { 157, 276, 35, 27 };
+    inline constexpr IntBox filterModeButton { 210, 276, 35, 27 };
+    inline constexpr IntBox logoArea { 180, 31, 40, 65 };
 
     // The meter: a column of dots from the top of its bounds, one per dB.
-    inline constexpr Box meter { 272, 158, 20, 140 };
+    inline constexpr IntBox meter { 272, 158, 20, 140 };
     inline constexpr int meterDots = 20;
     inline constexpr float meterDotPitch = 7.0f;
     inline constexpr float meterDotDiameter = 4.0f;

@@ -1,5 +1,7 @@
 #include "GRMeter.h"
 
+#include "FaceFrameRate.h"
+
 #include <array>
 #include <cmath>
 
@@ -10,7 +12,6 @@ namespace
     constexpr float riseFactor = 0.8f;
     constexpr float fallFactor = 0.5f;
     constexpr float settleThresholdDb = 0.01f;
-    constexpr int timerIntervalMs = 33;
 
     // White at alpha 0.3, one pixel wider than a fully lit dot on every side.
     const juce::Colour haloColour { 0x4CFFFFFF };
@@ -18,7 +19,7 @@ namespace
 
 GRMeter::GRMeter()
 {
-    startTimer (timerIntervalMs);
+    startTimer (FaceFrameRate::timerIntervalMs);
 }
 
 GRMeter::~GRMeter()

@@ -118,6 +118,139 @@ namespace
         for (int y = 0; y < data.height; ++y)
             std::memset (data.getLinePointer (y), value, (size_t) (data.width * data.pixelStride));
     }
+
+    // The feathered mask's verdict on each pixel of a row, when it is built:
+    // a pixel it clears anyway need not be drawn. Without one, all are kept.
+    class KeptPixels
+    {
+    public:
+        explicit KeptPixels (const juce::Image* featheredMask)
+        {
+            if (featheredMask != nullptr)
+                mask.emplace (*featheredMask, juce::Image::BitmapData::readOnly);
+        }
+
+        void setY (int y) noexcept { line = mask ? mask->getLinePointer (y) : nullptr; }
+
+        bool at (int x) const noexcept { return line == nullptr || line[x * mask->pixelStride] != 0; }
+
+    private:
+        std::optional<juce::Image::BitmapData> mask;
+        const juce::uint8* line = nullptr;
+    };
+
+    // The glow mask's silhouette: any opacity at all counts as solid. Its
+    // summed-area table tells whether a window holds any solid pixel without
+    // looking at each.
+    class Silhouette
+    {
+    public:
+        explicit Silhouette (const juce::Image& mask)
+            : width (mask.getWidth()), height (mask.getHeight()),
+              solid ((size_t) (width * height)), table ((size_t) ((width + 1) * (height + 1)), 0)
+        {
+            const juce::Image::BitmapData source (mask, juce::Image::BitmapData::readOnly);
+
+            for (int y = 0; y < height; ++y)
+                for (int x = 0; x < width; ++x)
+                    solid[(size_t) (y * width + x)] = source.getPixelColour (x, y).getAlpha() > 0 ? 1 : 0;
+
+            for (int y = 0; y < height; ++y)
+                for (int x = 0; x < width; ++x)
+                    sumAt (x + 1, y + 1) = solid[(size_t) (y * width + x)] + sumAt (x + 1, y) + sumAt (x, y + 1) - sumAt (x, y);
+        }
+
+        bool isSolid (int x, int y) const noexcept
+        {
+            return x >= 0 && y >= 0 && x < width && y < height && solid[(size_t) (y * width + x)] != 0;
+        }
+
+        // Whether the square reaching the radius from (x, y) holds a solid pixel.
+        bool anySolidNear (int x, int y, int radius) const noexcept
+        {
+            const auto x0 = juce::jlimit (0, width, x - radius);
+            const auto x1 = juce::jlimit (0, width, x + radius + 1);
+            const auto y0 = juce::jlimit (0, height, y - radius);
+            const auto y1 = juce::jlimit (0, height, y + radius + 1);
+
+            return sumAt (x1, y1) - sumAt (x1, y0) - sumAt (x0, y1) + sumAt (x0, y0) > 0;
+        }
+
+        const int width, height;
+
+    private:
+        int& sumAt (int x, int y) noexcept { return table[(size_t) (y * (width + 1) + x)]; }
+        int sumAt (int x, int y) const noexcept { return table[(size_t) (y * (width + 1) + x)]; }
+
+        std::vector<juce::uint8> solid;
+        std::vector<int> table;
+    };
+
+    struct Offset { int dx, dy, squared; };
+
+    // Every offset within the radius but the centre, nearest first.
+    std::vector<Offset> offsetsNearestFirst (int radius)
+    {
+        std::vector<Offset> offsets;
+
+        for (int dy = -radius; dy <= radius; ++dy)
+            for (int dx = -radius; dx <= radius; ++dx)
+                if ((dx != 0 || dy != 0) && dx * dx + dy * dy <= radius * radius)
+                    offsets.push_back ({ dx, dy, dx * dx + dy * dy });
+
+        std::stable_sort (offsets.begin(), offsets.end(),
+                          [] (const Offset& a, const Offset& b) { return a.squared < b.squared; });
+        return offsets;
+    }
+
+    // Clears the feathered mask under the silhouette, placed at the offset.
+    void clearUnder (const Silhouette& silhouette, juce::Point<int> offset, const juce::Image::BitmapData& feathered)
+    {
+        for (int my = 0; my < silhouette.height; ++my)
+            for (int mx = 0; mx < silhouette.width; ++mx)
+            {
+                const auto px = mx + offset.x;
+                const auto py = my + offset.y;
+
+                if (silhouette.isSolid (mx, my) && px >= 0 && py >= 0 && px < feathered.width && py < feathered.height)
+                    *feathered.getPixelPointer (px, py) = 0;
+            }
+    }
+
+    // Ramps the pixels outside the silhouette but within the radius of it
+    // from 0 up toward 255, by the distance to its nearest solid pixel. That
+    // distance is found by trying the offsets nearest first and stopping at
+    // the first hit; pixels with no solid one in reach keep their 255.
+    void featherAround (const Silhouette& silhouette, juce::Point<int> offset, int radius,
+                        const juce::Image::BitmapData& feathered)
+    {
+        const auto offsets = offsetsNearestFirst (radius);
+        const auto firstRow = juce::jmax (-radius, -offset.y);
+        const auto lastRow = juce::jmin (silhouette.height + radius - 1, feathered.height - 1 - offset.y);
+        const auto firstColumn = juce::jmax (-radius, -offset.x);
+        const auto lastColumn = juce::jmin (silhouette.width + radius - 1, feathered.width - 1 - offset.x);
+
+        for (int my = firstRow; my <= lastRow; ++my)
+        {
+            for (int mx = firstColumn; mx <= lastColumn; ++mx)
+            {
+                auto& value = *feathered.getPixelPointer (mx + offset.x, my + offset.y);
+
+                if (value == 0 || ! silhouette.anySolidNear (mx, my, radius))
+                    continue;
+
+                for (const auto& o : offsets)
+                {
+                    if (silhouette.isSolid (mx + o.dx, my + o.dy))
+                    {
+                        const auto d = std::sqrt ((float) o.squared);
+                        value = (juce::uint8) (int) (d / (float) radius * 255.0f);
+                        break;
+                    }
+                }
+            }
+        }
+    }
 }
 
 GlowOverlay::GlowOverlay (const GlowSettings& s)
@@ -128,7 +261,7 @@ GlowOverlay::GlowOverlay (const GlowSettings& s)
 
     // A frame rate of 0 or below leaves the overlay still.
     if (settings.frameRate > 0)
-        startTimer (juce::jmax (1, 1000 / settings.frameRate));
+        startTimer (FaceFrameRate::intervalMs (settings.frameRate));
 }
 
 GlowOverlay::~GlowOverlay()
@@ -241,15 +374,7 @@ void GlowOverlay::timerCallback()
 void GlowOverlay::renderGlow()
 {
     const juce::Image::BitmapData pixels (renderBuffer, juce::Image::BitmapData::readWrite);
-
-    std::optional<juce::Image::BitmapData> keep;
-    if (maskIsBuilt())
-        keep.emplace (featheredMask, juce::Image::BitmapData::readOnly);
-
-    const auto kept = [&keep] (const juce::uint8* keepLine, int x)
-    {
-        return keepLine == nullptr || keepLine[x * keep->pixelStride] != 0;
-    };
+    KeptPixels kept (maskIsBuilt() ? &featheredMask : nullptr);
 
     const auto w = (float) renderBuffer.getWidth();
     const auto h = (float) renderBuffer.getHeight();
@@ -265,11 +390,11 @@ void GlowOverlay::renderGlow()
         for (int y = 0; y < pixels.height; ++y)
         {
             auto* line = pixels.getLinePointer (y);
-            const auto* keepLine = keep ? keep->getLinePointer (y) : nullptr;
+            kept.setY (y);
             centre.setY (y);
 
             for (int x = 0; x < pixels.width; ++x)
-                pixelAt (pixels, x, line)->set (kept (keepLine, x) ? centre.at (x) : juce::PixelARGB (0, 0, 0, 0));
+                pixelAt (pixels, x, line)->set (kept.at (x) ? centre.at (x) : juce::PixelARGB (0, 0, 0, 0));
         }
     }
     else
@@ -290,11 +415,11 @@ void GlowOverlay::renderGlow()
         for (int y = area.getY(); y < area.getBottom(); ++y)
         {
             auto* line = pixels.getLinePointer (y);
-            const auto* keepLine = keep ? keep->getLinePointer (y) : nullptr;
+            kept.setY (y);
             pointer.setY (y);
 
             for (int x = area.getX(); x < area.getRight(); ++x)
-                if (kept (keepLine, x))
+                if (kept.at (x))
                     pixelAt (pixels, x, line)->blend (pointer.at (x));
         }
     }
@@ -305,8 +430,7 @@ void GlowOverlay::applyMask()
     if (! renderBuffer.isValid() || ! maskImage.isValid())
         return;
 
-    if (! featheredMaskValid || ! featheredMask.isValid()
-         || featheredMask.getBounds() != renderBuffer.getBounds())
+    if (! maskIsBuilt())
         buildFeatheredMask();
 
     if (! featheredMask.isValid())
@@ -351,114 +475,17 @@ void GlowOverlay::buildFeatheredMask()
     if (! maskImage.isValid() || ! renderBuffer.isValid())
         return;
 
-    const auto bufferWidth = renderBuffer.getWidth();
-    const auto bufferHeight = renderBuffer.getHeight();
-    const auto maskWidth = maskImage.getWidth();
-    const auto maskHeight = maskImage.getHeight();
-    const auto ox = (int) settings.maskOffsetX;
-    const auto oy = (int) settings.maskOffsetY;
-    const auto radius = settings.featherRadius;
+    const Silhouette silhouette (maskImage);
+    const juce::Point<int> offset ((int) settings.maskOffsetX, (int) settings.maskOffsetY);
 
-    // Any opacity at all counts as solid.
-    std::vector<juce::uint8> solid ((size_t) (maskWidth * maskHeight));
-    {
-        const juce::Image::BitmapData source (maskImage, juce::Image::BitmapData::readOnly);
-
-        for (int my = 0; my < maskHeight; ++my)
-            for (int mx = 0; mx < maskWidth; ++mx)
-                solid[(size_t) (my * maskWidth + mx)] = source.getPixelColour (mx, my).getAlpha() > 0 ? 1 : 0;
-    }
-
-    const auto isSolid = [&] (int mx, int my)
-    {
-        return mx >= 0 && my >= 0 && mx < maskWidth && my < maskHeight
-                && solid[(size_t) (my * maskWidth + mx)] != 0;
-    };
-
-    featheredMask = juce::Image (juce::Image::SingleChannel, bufferWidth, bufferHeight, false, juce::NativeImageType());
+    featheredMask = juce::Image (juce::Image::SingleChannel, renderBuffer.getWidth(), renderBuffer.getHeight(), false,
+                                 juce::NativeImageType());
     const juce::Image::BitmapData feathered (featheredMask, juce::Image::BitmapData::readWrite);
     fillBytes (feathered, 255);
+    clearUnder (silhouette, offset, feathered);
 
-    const auto featheredAt = [&] (int px, int py) -> juce::uint8&
-    {
-        return *feathered.getPixelPointer (px, py);
-    };
-
-    const auto inBuffer = [&] (int px, int py)
-    {
-        return px >= 0 && py >= 0 && px < bufferWidth && py < bufferHeight;
-    };
-
-    for (int my = 0; my < maskHeight; ++my)
-        for (int mx = 0; mx < maskWidth; ++mx)
-            if (isSolid (mx, my) && inBuffer (mx + ox, my + oy))
-                featheredAt (mx + ox, my + oy) = 0;
-
-    if (radius > 0)
-    {
-        // The value only depends on the nearest solid pixel within the window,
-        // so the window's offsets are tried nearest first and the search stops
-        // at the first hit. Offsets farther than the radius never change a value.
-        struct Offset { int dx, dy, squared; };
-        std::vector<Offset> offsets;
-
-        for (int dy = -radius; dy <= radius; ++dy)
-            for (int dx = -radius; dx <= radius; ++dx)
-                if ((dx != 0 || dy != 0) && dx * dx + dy * dy <= radius * radius)
-                    offsets.push_back ({ dx, dy, dx * dx + dy * dy });
-
-        std::stable_sort (offsets.begin(), offsets.end(),
-                          [] (const Offset& a, const Offset& b) { return a.squared < b.squared; });
-
-        // Summed-area table of the solid pixels: windows without any are skipped
-        // without a search.
-        const auto tableWidth = maskWidth + 1;
-        std::vector<int> table ((size_t) (tableWidth * (maskHeight + 1)), 0);
-
-        for (int my = 0; my < maskHeight; ++my)
-            for (int mx = 0; mx < maskWidth; ++mx)
-                table[(size_t) ((my + 1) * tableWidth + mx + 1)] = solid[(size_t) (my * maskWidth + mx)]
-                                                                 + table[(size_t) (my * tableWidth + mx + 1)]
-                                                                 + table[(size_t) ((my + 1) * tableWidth + mx)]
-                                                                 - table[(size_t) (my * tableWidth + mx)];
-
-        const auto solidInWindow = [&] (int mx, int my)
-        {
-            const auto x0 = juce::jlimit (0, maskWidth, mx - radius);
-            const auto x1 = juce::jlimit (0, maskWidth, mx + radius + 1);
-            const auto y0 = juce::jlimit (0, maskHeight, my - radius);
-            const auto y1 = juce::jlimit (0, maskHeight, my + radius + 1);
-
-            return table[(size_t) (y1 * tableWidth + x1)] - table[(size_t) (y0 * tableWidth + x1)]
-                 - table[(size_t) (y1 * tableWidth + x0)] + table[(size_t) (y0 * tableWidth + x0)] > 0;
-        };
-
-        const auto firstRow = juce::jmax (-radius, -oy);
-        const auto lastRow = juce::jmin (maskHeight + radius - 1, bufferHeight - 1 - oy);
-        const auto firstColumn = juce::jmax (-radius, -ox);
-        const auto lastColumn = juce::jmin (maskWidth + radius - 1, bufferWidth - 1 - ox);
-
-        for (int my = firstRow; my <= lastRow; ++my)
-        {
-            for (int mx = firstColumn; mx <= lastColumn; ++mx)
-            {
-                auto& value = featheredAt (mx + ox, my + oy);
-
-                if (value == 0 || ! solidInWindow (mx, my))
-                    continue;
-
-                for (const auto& o : offsets)
-                {
-                    if (isSolid (mx + o.dx, my + o.dy))
-                    {
-                        const auto d = std::sqrt ((float) o.squared);
-                        value = (juce::uint8) (int) (d / (float) radius * 255.0f);
-                        break;
-                    }
-                }
-            }
-        }
-    }
+    if (settings.featherRadius > 0)
+        featherAround (silhouette, offset, settings.featherRadius, feathered);
 
     featheredMaskValid = true;
 }

@@ -38,7 +38,7 @@ private:
     juce::Image renderBuffer;
     float breathPhase = 0.0f;
     float pulseLevel = 0.0f;
-    float hoverLevel = 0.0f;
+    float hoverLevel = 0.0f; // the pointer glow's level: it rises from the opening on, over the face or not
     float pointerX = 0.5f;
     float pointerY = 0.5f;
     bool pulseActive = false;

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "FaceFrameRate.h"
+
 #include <juce_graphics/juce_graphics.h>
 
-// How a GlowOverlay looks and moves; the editor fills one in and hands it over.
+// How a GlowOverlay looks and moves. The defaults are the face's: the editor
+// hands them over as they are, tests hand over others.
 struct GlowSettings
 {
     float maskOffsetX = 37.0f;        // mask's top-left corner in the overlay, truncated to pixels
@@ -18,5 +21,5 @@ struct GlowSettings
     float peakIntensity = 0.9f;       // peak of the pulse and top of the breathing
     float breathFloor = 0.0f;         // bottom of the breathing
     int featherRadius = 8;            // soft edge outside the mask's silhouette, pixels
-    int frameRate = 30;               // timer ticks per second
+    int frameRate = FaceFrameRate::framesPerSecond; // timer ticks per second
 };

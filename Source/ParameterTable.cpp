@@ -31,7 +31,7 @@ namespace
     }
 }
 
-juce::AudioProcessorValueTreeState::ParameterLayout makeParameterLayout()
+juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
 {
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
 

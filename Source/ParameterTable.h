@@ -104,4 +104,4 @@ constexpr const ParameterSpec* findFloatParameterSpec (std::string_view id)
 }
 
 // The seven parameters as JUCE objects, in host order.
-juce::AudioProcessorValueTreeState::ParameterLayout makeParameterLayout();
+juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();

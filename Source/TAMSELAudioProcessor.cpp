@@ -51,11 +51,6 @@ float TAMSELAudioProcessor::FloatValue::read() const noexcept
 
 TAMSELAudioProcessor::~TAMSELAudioProcessor() = default;
 
-juce::AudioProcessorValueTreeState::ParameterLayout TAMSELAudioProcessor::createParameterLayout()
-{
-    return makeParameterLayout();
-}
-
 const juce::String TAMSELAudioProcessor::getName() const { return JucePlugin_Name; }
 
 void TAMSELAudioProcessor::prepareToPlay (double sampleRate, int)

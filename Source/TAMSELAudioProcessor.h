@@ -54,7 +54,6 @@ public:
     juce::OwnedArray<ChannelState> channelStates;
 
 private:
-    juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
     void publishMeterGain() noexcept;
 
     DeEsserEngine engine;

@@ -2,6 +2,7 @@
 
 #include "BinaryData.h"
 #include "EditorLayout.h"
+#include "FaceFrameRate.h"
 #include "ParameterTable.h"
 
 #include <cmath>
@@ -9,8 +10,6 @@
 namespace
 {
 namespace Layout = EditorLayout;
-
-constexpr int timerIntervalMs = 33;
 
 constexpr int introFrames = 15;
 constexpr float introThresholdDrop = 9.0f;    // dB below the parameter at opening
@@ -28,6 +27,17 @@ constexpr int numVoicings = (int) voicings.size();
 juce::Font readoutFont() { return juce::Font (Layout::readoutFontHeight, juce::Font::plain); }
 
 juce::Image loadImage (const void* data, int size) { return juce::ImageCache::getFromMemory (data, size); }
+
+juce::Image scaledToFace (const juce::Image& image)
+{
+    if (! image.isValid())
+        return {};
+
+    juce::Image scaled (juce::Image::ARGB, Layout::faceSize, Layout::faceSize, true);
+    juce::Graphics g (scaled);
+    g.drawImage (image, scaled.getBounds().toFloat(), juce::RectanglePlacement::stretchToFit);
+    return scaled;
+}
 
 // Position within the slider's range, linear in the parameter's own unit
 // (the parameter's skew is deliberately not applied to the face).
@@ -112,12 +122,7 @@ TAMSELAudioProcessorEditor::TAMSELAudioProcessorEditor (TAMSELAudioProcessor& p)
 
     setSize (Layout::faceSize, Layout::faceSize);
 
-    if (backgroundImage.isValid())
-    {
-        scaledBackgroundImage = juce::Image (juce::Image::ARGB, getWidth(), getHeight(), true);
-        juce::Graphics g (scaledBackgroundImage);
-        g.drawImage (backgroundImage, getLocalBounds().toFloat(), juce::RectanglePlacement::stretchToFit);
-    }
+    scaledBackgroundImage = scaledToFace (backgroundImage);
 
     presetButton.setButtonText (presetName (currentPreset));
     setUpButton (presetButton, presetButtonLookAndFeel, Layout::presetButton.toRectangle());
@@ -163,7 +168,7 @@ TAMSELAudioProcessorEditor::TAMSELAudioProcessorEditor (TAMSELAudioProcessor& p)
     thresholdSlider.setValue (introThresholdTarget - introThresholdDrop, juce::dontSendNotification);
     frequencySlider.setValue (introFrequencyTarget - introFrequencyDrop, juce::dontSendNotification);
 
-    startTimer (timerIntervalMs);
+    startTimer (FaceFrameRate::timerIntervalMs);
 }
 
 TAMSELAudioProcessorEditor::~TAMSELAudioProcessorEditor()
@@ -207,24 +212,6 @@ void TAMSELAudioProcessorEditor::toggleFilterMode()
 }
 
 //==============================================================================
-void TAMSELAudioProcessorEditor::resized()
-{
-    for (auto* child : std::initializer_list<juce::Component*> { &presetButton, &filterModeButton, &grMeter,
-                                                                 &thresholdSlider, &frequencySlider })
-        child->setVisible (true);
-
-    if (glowOverlay != nullptr)
-    {
-        glowOverlay->setBounds (0, 0, getWidth(), getHeight());
-        glowOverlay->setVisible (true);
-        glowOverlay->toFront (false);
-    }
-
-    // The buttons must stay clickable in front of the overlay.
-    presetButton.toFront (false);
-    filterModeButton.toFront (false);
-}
-
 int TAMSELAudioProcessorEditor::readoutWidth (const juce::String& text)
 {
     return (int) std::ceil (readoutFont().getStringWidthFloat (text)) + Layout::readoutPadding;
@@ -235,8 +222,23 @@ void TAMSELAudioProcessorEditor::timerCallback()
     // Only channel 0 is shown; the processor's copy is 0 until it has a record.
     grMeter.setGainReduction (audioProcessor.getMeterGainDb());
 
-    // A shown bubble reads the value the face shows now, which the opening
-    // animation or the host may have moved since the pointer event.
+    placeReadouts();
+
+    if (introAnimationActive)
+        advanceOpeningAnimation();
+
+    glowOverlay->setSignalPresent (audioProcessor.signalPresent.load (std::memory_order_relaxed));
+    // The overlay holds a pointer outside the editor to its nearest edge.
+    const auto mouse = getMouseXYRelative();
+    glowOverlay->setPointerPosition ((float) mouse.x / (float) getWidth(), (float) mouse.y / (float) getHeight());
+
+    repaint();
+}
+
+// A shown bubble reads the value the face shows now, which the opening
+// animation or the host may have moved since the pointer event.
+void TAMSELAudioProcessorEditor::placeReadouts()
+{
     if (showFrequencyReadout)
     {
         updateFrequencyReadoutText();
@@ -244,12 +246,9 @@ void TAMSELAudioProcessorEditor::timerCallback()
         const auto x = Layout::knobArea.centreX() - (float) w / 2.0f;
         const auto y = Layout::knobArea.centreY() - (float) knobIndicatorImage.getHeight() / 4.0f - Layout::frequencyReadoutLift;
         frequencyReadout.setBounds ((int) x, (int) y, w, Layout::readoutHeight);
-        frequencyReadout.setVisible (true);
     }
-    else
-    {
-        frequencyReadout.setVisible (false);
-    }
+
+    frequencyReadout.setVisible (showFrequencyReadout);
 
     if (showThresholdReadout)
     {
@@ -258,39 +257,29 @@ void TAMSELAudioProcessorEditor::timerCallback()
         const auto x = Layout::faderX + (float) thresholdHandleImage.getWidth() / 4.0f - Layout::thresholdReadoutShiftX;
         const auto y = thresholdHandleY() - (float) thresholdHandleImage.getHeight() / 4.0f - Layout::thresholdReadoutLift;
         thresholdReadout.setBounds ((int) x, (int) y, w, Layout::readoutHeight);
-        thresholdReadout.setVisible (true);
     }
-    else
+
+    thresholdReadout.setVisible (showThresholdReadout);
+}
+
+void TAMSELAudioProcessorEditor::advanceOpeningAnimation()
+{
+    ++introFrame;
+    const auto p = (float) introFrame / (float) introFrames;
+    const auto e = 1.0f - (1.0f - p) * (1.0f - p);
+    thresholdSlider.setValue (e * introThresholdDrop + (introThresholdTarget - introThresholdDrop), juce::dontSendNotification);
+    frequencySlider.setValue (e * introFrequencyDrop + (introFrequencyTarget - introFrequencyDrop), juce::dontSendNotification);
+
+    if (introFrame >= introFrames)
     {
-        thresholdReadout.setVisible (false);
+        introAnimationActive = false;
+
+        // End on the parameters as they are now: a preset, a drag or the host
+        // may have changed them while the animation overwrote the sliders.
+        auto& state = audioProcessor.valueTreeState;
+        thresholdSlider.setValue (state.getRawParameterValue (ParameterIds::threshold)->load(), juce::dontSendNotification);
+        frequencySlider.setValue (state.getRawParameterValue (ParameterIds::frequency)->load(), juce::dontSendNotification);
     }
-
-    if (introAnimationActive)
-    {
-        ++introFrame;
-        const auto p = (float) introFrame / (float) introFrames;
-        const auto e = 1.0f - (1.0f - p) * (1.0f - p);
-        thresholdSlider.setValue (e * introThresholdDrop + (introThresholdTarget - introThresholdDrop), juce::dontSendNotification);
-        frequencySlider.setValue (e * introFrequencyDrop + (introFrequencyTarget - introFrequencyDrop), juce::dontSendNotification);
-
-        if (introFrame >= introFrames)
-        {
-            introAnimationActive = false;
-
-            // End on the parameters as they are now: a preset, a drag or the host
-            // may have changed them while the animation overwrote the sliders.
-            auto& state = audioProcessor.valueTreeState;
-            thresholdSlider.setValue (state.getRawParameterValue (ParameterIds::threshold)->load(), juce::dontSendNotification);
-            frequencySlider.setValue (state.getRawParameterValue (ParameterIds::frequency)->load(), juce::dontSendNotification);
-        }
-    }
-
-    glowOverlay->setSignalPresent (audioProcessor.signalPresent.load (std::memory_order_relaxed));
-    // The overlay holds a pointer outside the editor to its nearest edge.
-    const auto mouse = getMouseXYRelative();
-    glowOverlay->setPointerPosition ((float) mouse.x / (float) getWidth(), (float) mouse.y / (float) getHeight());
-
-    repaint();
 }
 
 //==============================================================================

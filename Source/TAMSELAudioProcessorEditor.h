@@ -19,8 +19,9 @@ class TAMSELAudioProcessorEditor : public juce::AudioProcessorEditor,
                                    public juce::Timer
 {
 public:
-    // Draws the two buttons over the background's recessed pads: no body at
-    // rest, a faint capsule while held, small bold text.
+    // Draws both buttons, the filter-mode one as well as the preset one, over
+    // the background's recessed pads: no body at rest, a faint capsule while
+    // held, small bold text.
     class PresetButtonLookAndFeel : public juce::LookAndFeel_V4
     {
     public:
@@ -41,7 +42,6 @@ public:
     void mouseDrag (const juce::MouseEvent&) override;
     void mouseUp (const juce::MouseEvent&) override;
     void paint (juce::Graphics&) override;
-    void resized() override;
     void timerCallback() override;
 
     // Opens the maker's plug-ins page; replaceable so that a release over the
@@ -58,6 +58,9 @@ private:
     void drawFrequencyKnob (juce::Graphics&);
     void drawFilterModeIcon (juce::Graphics&);
     void drawReadoutBubble (juce::Graphics&, const juce::Label&);
+
+    void placeReadouts();
+    void advanceOpeningAnimation();
 
     float thresholdHandleY() const;
     void setThresholdFromHandleY (float handleY);
@@ -79,8 +82,11 @@ private:
 
     bool isDraggingFrequency = false;
     bool isDraggingThreshold = false;
+    // The pointer's y that the next drag step measures from: the press for the
+    // fader, which follows the pointer one to one, the previous event for the
+    // knob, which turns by each step's own movement.
     float dragStartY = 0.0f;
-    float dragStartHandleY = 0.0f;
+    float dragStartHandleY = 0.0f; // the handle's y at the press
 
     juce::TextButton presetButton;
     juce::TextButton filterModeButton;

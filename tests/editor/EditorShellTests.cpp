@@ -1,6 +1,7 @@
 #include "EditorFixture.h"
 
 #include "EditorLayout.h"
+#include "TestSignals.h"
 
 #include <array>
 #include <cmath>
@@ -48,8 +49,11 @@ TEST_F (EditorShell, IsAFixed400SquareBuiltInStackingOrder)
     EXPECT_EQ (filterModeButton().getBounds(), EditorLayout::filterModeButton.toRectangle());
     ASSERT_EQ (children<GRMeter>().size(), 1u);
     EXPECT_EQ (children<GRMeter>()[0]->getBounds(), EditorLayout::meter.toRectangle());
+    // The sliders only hold the two values: never sized, never shown.
     EXPECT_TRUE (thresholdSlider().getBounds().isEmpty());
     EXPECT_TRUE (frequencySlider().getBounds().isEmpty());
+    EXPECT_FALSE (thresholdSlider().isVisible());
+    EXPECT_FALSE (frequencySlider().isVisible());
     EXPECT_FALSE (frequencyReadout().isVisible());
     EXPECT_FALSE (thresholdReadout().isVisible());
 
@@ -61,13 +65,6 @@ TEST_F (EditorShell, IsAFixed400SquareBuiltInStackingOrder)
     overlay->getInterceptsMouseClicks (self, kids);
     EXPECT_FALSE (self);
     EXPECT_FALSE (kids);
-
-    // After a layout pass the buttons lie in front of the overlay.
-    face().resized();
-    const auto n = editor->getNumChildComponents();
-    EXPECT_EQ (editor->getChildComponent (n - 2), &presetButton());
-    EXPECT_EQ (editor->getChildComponent (n - 1), &filterModeButton());
-    EXPECT_EQ (editor->getChildComponent (n - 3), overlay);
 }
 
 // The fader's hit area is left out: the buttons lie over its lower end on
@@ -264,10 +261,7 @@ TEST_F (EditorShell, MeterShowsRecordZeroOfTheEngine)
 
     for (int block = 0; block < 40; ++block)
     {
-        for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < buffer.getNumSamples(); ++i)
-                buffer.setSample (ch, i, random.nextFloat() - 0.5f);
-
+        TestSupport::fillWithNoise (buffer, random, 0.5f);
         processor.processBlock (buffer, midi);
     }
 

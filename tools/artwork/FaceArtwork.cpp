@@ -228,9 +228,10 @@ namespace
             c.stroke (transformed (wave, shift), 1.7f, colour);
         }
 
-        c.engravedText ("ORVANE AUDIO", faceFont (7.5f, juce::Font::bold, 0.3f),
+        // The maker's and the product's names as the identity gives them.
+        c.engravedText (JucePlugin_Manufacturer, faceFont (7.5f, juce::Font::bold, 0.3f),
                         { 120.0f, logoCentre.y + 17.0f, 160.0f, 10.0f }, juce::Justification::centred, Palette::inkSoft);
-        c.engravedText ("TAMSEL", faceFont (21.0f, juce::Font::bold, 0.22f),
+        c.engravedText (JucePlugin_Name, faceFont (21.0f, juce::Font::bold, 0.22f),
                         { 120.0f, logoCentre.y + 33.0f, 164.0f, 26.0f }, juce::Justification::centred, Palette::ink);
     }
 

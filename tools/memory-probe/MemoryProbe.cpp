@@ -56,7 +56,7 @@ public:
         : AudioProcessor (BusesProperties()
                               .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                               .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-          valueTreeState (*this, nullptr, "TAMSELParameters", makeParameterLayout())
+          valueTreeState (*this, nullptr, "TAMSELParameters", createParameterLayout())
     {
     }
 
