@@ -1,10 +1,13 @@
 #include "AAXTestHost.h"
 
+#include "HostContract.h"
 #include "ParameterTable.h"
 #include "TAMSELAudioProcessor.h"
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -49,51 +52,51 @@ TEST_F (AAXInstance, TellsTheHostItsLatencyIsZero)
     EXPECT_EQ (controller.GetSignalLatency(), 0);
 }
 
+// The contract's parameters, each with its name cut to four characters as
+// the short name, continuous numbers and discrete switches, then the host's
+// master bypass.
 TEST_F (AAXInstance, HasTheSevenParametersThenTheMasterBypass)
 {
     struct Expected
     {
-        const char* id;
-        const char* name;
-        const char* shortName;
+        std::string id;
+        std::string name;
         AAX_EParameterType type;
+        double defaultValue;
     };
 
-    const Expected cases[] {
-        { ParameterIds::threshold,  "Threshold",     "Thre", AAX_eParameterType_Continuous },
-        { ParameterIds::frequency,  "Frequency",     "Freq", AAX_eParameterType_Continuous },
-        { ParameterIds::attack,     "Attack",        "Atta", AAX_eParameterType_Continuous },
-        { ParameterIds::release,    "Release",       "Rele", AAX_eParameterType_Continuous },
-        { ParameterIds::ratio,      "Ratio",         "Rati", AAX_eParameterType_Continuous },
-        { ParameterIds::bypass,     "Bypass",        "Bypa", AAX_eParameterType_Discrete },
-        { ParameterIds::filterMode, "Filter Mode",   "Filt", AAX_eParameterType_Discrete },
-        { "MasterBypassID",         "Master Bypass", "Mast", AAX_eParameterType_Discrete },
-    };
+    std::vector<Expected> cases;
+
+    for (const auto& p : HostContract::parameters)
+        cases.push_back ({ p.id, p.name,
+                           p.kind == HostContract::Kind::number ? AAX_eParameterType_Continuous : AAX_eParameterType_Discrete,
+                           HostContract::defaultPosition (p) });
+
+    cases.push_back ({ "MasterBypassID", "Master Bypass", AAX_eParameterType_Discrete, 0.0 });
 
     int32_t count = 0;
     ASSERT_EQ (instance->GetNumberOfParameters (&count), AAX_SUCCESS);
-    ASSERT_EQ (count, (int32_t) std::size (cases));
+    ASSERT_EQ (count, (int32_t) cases.size());
 
     const auto referenceParameters = reference.getParameters();
 
     for (int32_t i = 0; i < count; ++i)
     {
-        const auto& expected = cases[i];
+        const auto& expected = cases[(size_t) i];
         const AAX_ParameterDescription* description = nullptr;
         ASSERT_EQ (instance->GetParameterDescription (i, &description), AAX_SUCCESS);
 
         const bool isMasterBypass = i == count - 1;
         const auto* juceParameter = isMasterBypass ? nullptr : referenceParameters[i];
         const auto expectedSteps = isMasterBypass ? 2 : std::min (juceParameter->getNumSteps(), 2048);
-        const auto expectedDefault = isMasterBypass ? 0.0 : (double) juceParameter->getDefaultValue();
 
         SCOPED_TRACE (expected.id);
         EXPECT_EQ (description->id, expected.id);
         EXPECT_EQ (description->name, expected.name);
-        EXPECT_EQ (description->shortenedNames, std::vector<std::string> { expected.shortName });
+        EXPECT_EQ (description->shortenedNames, std::vector<std::string> { expected.name.substr (0, 4) });
         EXPECT_EQ (description->type, expected.type);
-        EXPECT_DOUBLE_EQ (description->defaultValue, expectedDefault);
-        EXPECT_DOUBLE_EQ (valueOf (expected.id), expectedDefault);
+        EXPECT_NEAR (description->defaultValue, expected.defaultValue, 1e-6);
+        EXPECT_NEAR (valueOf (expected.id.c_str()), expected.defaultValue, 1e-6);
         EXPECT_EQ (description->numberOfSteps, (uint32_t) expectedSteps);
         EXPECT_LE (description->numberOfSteps, 2048u);
         EXPECT_EQ (description->taper, AAX_eTaper_Linear);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ComponentSearch.h"
 #include "ParameterAccess.h"
 #include "ParameterTable.h"
 #include "TAMSELAudioProcessor.h"
@@ -27,16 +28,7 @@ protected:
     TAMSELAudioProcessorEditor& face() { return dynamic_cast<TAMSELAudioProcessorEditor&> (*editor); }
 
     template <typename ChildType>
-    std::vector<ChildType*> children()
-    {
-        std::vector<ChildType*> found;
-
-        for (auto* child : editor->getChildren())
-            if (auto* typed = dynamic_cast<ChildType*> (child))
-                found.push_back (typed);
-
-        return found;
-    }
+    std::vector<ChildType*> children() { return TestSupport::childrenOfType<ChildType> (*editor); }
 
     // Relative order among sliders, labels and buttons never changes: only
     // whole groups are brought to the front.

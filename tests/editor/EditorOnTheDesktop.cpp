@@ -1,4 +1,5 @@
 #include "BareXServerAtoms.h"
+#include "ComponentSearch.h"
 #include "TAMSELAudioProcessor.h"
 
 #include <gtest/gtest.h>
@@ -38,9 +39,8 @@ namespace
 
     juce::Label& frequencyReadout (juce::Component& editor)
     {
-        for (auto* child : editor.getChildren())
-            if (auto* label = dynamic_cast<juce::Label*> (child))
-                return *label;
+        if (auto* label = TestSupport::findChild<juce::Label> (editor))
+            return *label;
 
         throw std::logic_error ("the editor has no read-out label");
     }

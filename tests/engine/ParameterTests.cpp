@@ -1,3 +1,4 @@
+#include "HostContract.h"
 #include "ParameterAccess.h"
 #include "ParameterTable.h"
 #include "TAMSELAudioProcessor.h"
@@ -6,34 +7,34 @@
 
 using TestSupport::parameter;
 
-TEST (Parameters, HostOrderNamesAndDefaults)
+TEST (Parameters, HostOrderNamesRangesAndDefaults)
 {
     TAMSELAudioProcessor p;
     const auto& params = p.getParameters();
-    ASSERT_EQ (params.size(), 7);
+    ASSERT_EQ (params.size(), (int) HostContract::parameters.size());
 
-    struct Expected { const char* id; const char* name; const char* defaultText; };
-    const Expected expected[] = {
-        { "threshold", "Threshold", "-38.0 dB" },
-        { "frequency", "Frequency", "12000 Hz" },
-        { "attack", "Attack", "1.0 ms" },
-        { "release", "Release", "50 ms" },
-        { "ratio", "Ratio", "8.0:1" },
-        { "bypass", "Bypass", "Off" },
-        { "filterMode", "Filter Mode", "Bandpass" },
-    };
+    // In the contract's order.
+    const char* const defaultTexts[] { "-38.0 dB", "12000 Hz", "1.0 ms", "50 ms", "8.0:1", "Off", "Bandpass" };
 
-    for (int i = 0; i < 7; ++i)
+    for (int i = 0; i < params.size(); ++i)
     {
+        const auto& expected = HostContract::parameters[(size_t) i];
+        SCOPED_TRACE (expected.id);
         auto* param = dynamic_cast<juce::RangedAudioParameter*> (params[i]);
         ASSERT_NE (param, nullptr);
-        EXPECT_EQ (param->getParameterID(), expected[i].id);
-        EXPECT_EQ (param->getName (100), expected[i].name);
-        EXPECT_EQ (param->getCurrentValueAsText(), expected[i].defaultText) << expected[i].id;
+        EXPECT_EQ (param->getParameterID(), expected.id);
+        EXPECT_EQ (param->getName (100), expected.name);
+        EXPECT_EQ (param->getCurrentValueAsText(), defaultTexts[i]);
+        EXPECT_NEAR (param->getDefaultValue(), HostContract::defaultPosition (expected), 1.0e-6);
         EXPECT_TRUE (param->isAutomatable());
         EXPECT_FALSE (param->isMetaParameter());
         EXPECT_EQ (param->getLabel(), juce::String());
         EXPECT_EQ (param->getCategory(), juce::AudioProcessorParameter::genericParameter);
+
+        const auto& range = param->getNormalisableRange();
+        EXPECT_FLOAT_EQ (range.start, (float) expected.minimum);
+        EXPECT_FLOAT_EQ (range.end, (float) expected.maximum);
+        EXPECT_FLOAT_EQ (range.skew, (float) expected.skew);
     }
 }
 

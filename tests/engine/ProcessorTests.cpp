@@ -1,6 +1,7 @@
 #include "ParameterAccess.h"
 #include "ParameterTable.h"
 #include "TAMSELAudioProcessor.h"
+#include "TestSignals.h"
 
 #include <gtest/gtest.h>
 
@@ -25,9 +26,7 @@ namespace
     {
         juce::AudioBuffer<float> buffer (numChannels, numSamples);
         juce::Random random (3);
-        for (int ch = 0; ch < numChannels; ++ch)
-            for (int i = 0; i < numSamples; ++i)
-                buffer.setSample (ch, i, 0.5f * (random.nextFloat() * 2.0f - 1.0f));
+        TestSupport::fillWithNoise (buffer, random, 0.5f);
         return buffer;
     }
 

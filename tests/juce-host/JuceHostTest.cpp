@@ -1,3 +1,4 @@
+#include "HostContract.h"
 #include "TestSignals.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -18,9 +19,8 @@ namespace
     constexpr int blockSize = 512;
     bool displayAvailable = false;
 
-    // Indices of the plug-in's parameters as the host lists them.
-    constexpr int frequencyIndex = 1;
-    constexpr int bypassIndex = 5;
+    const int frequencyIndex = HostContract::indexOf ("frequency");
+    const int bypassIndex = HostContract::indexOf ("bypass");
 
     juce::AudioBuffer<float> makeStereo (int numSamples, const std::function<float (int)>& sampleAt)
     {
@@ -155,7 +155,12 @@ TEST_F (HostedThroughJuce, InstanceAnswersAsTheProcessorDoes)
     // which a plug-in with a single program does not have.
     EXPECT_EQ (plugin->getNumPrograms(), 0);
 
-    const juce::StringArray names { "Threshold", "Frequency", "Attack", "Release", "Ratio", "Bypass", "Filter Mode", "Bypass" };
+    // The contract's parameters, then the host's own bypass switch.
+    juce::StringArray names;
+    for (const auto& p : HostContract::parameters)
+        names.add (p.name);
+    names.add ("Bypass");
+
     const auto& parameters = plugin->getParameters();
     ASSERT_EQ (parameters.size(), names.size());
 

@@ -3,6 +3,7 @@
 // face changes through the host's write function.
 
 #include "BareXServerAtoms.h"
+#include "ComponentSearch.h"
 #include "LV2EditorUi.h"
 #include "LV2HostOptions.h"
 #include "LV2PluginInstance.h"
@@ -52,11 +53,7 @@ namespace
 
     juce::Slider& slider (LV2EditorUi& ui, int index)
     {
-        std::vector<juce::Slider*> sliders;
-        for (auto* child : ui.getChildComponent (0)->getChildren())
-            if (auto* s = dynamic_cast<juce::Slider*> (child))
-                sliders.push_back (s);
-        return *sliders.at ((size_t) index);
+        return *TestSupport::childrenOfType<juce::Slider> (*ui.getChildComponent (0)).at ((size_t) index);
     }
 }
 

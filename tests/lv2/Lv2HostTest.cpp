@@ -4,6 +4,7 @@
 // the processor; what it outputs is checked against the processor built here.
 
 #include "FactoryPresets.h"
+#include "HostContract.h"
 #include "ParameterTable.h"
 #include "TAMSELAudioProcessor.h"
 
@@ -362,7 +363,7 @@ TEST (LV2Bundle, DescribesThePluginAsACompressorWithOneControlPortPerParameter)
         return std::nullopt;
     };
 
-    for (uint32_t slot = 0; slot < 7; ++slot)
+    for (uint32_t slot = 0; slot < (uint32_t) HostContract::parameters.size(); ++slot)
     {
         auto* port = lilv_plugin_get_port_by_index (w.plugin, firstControl + slot);
         const std::string symbol = lilv_node_as_string (lilv_port_get_symbol (w.plugin, port));
@@ -373,30 +374,30 @@ TEST (LV2Bundle, DescribesThePluginAsACompressorWithOneControlPortPerParameter)
         const auto range = rangeOf (port);
         ASSERT_TRUE (range);
 
-        const auto& spec = parameterSpecs[slot];
-        EXPECT_EQ (symbol, spec.id);
+        const auto& p = HostContract::parameters[slot];
+        EXPECT_EQ (symbol, p.id);
 
-        if (spec.kind == ParameterSpec::Kind::number)
+        if (p.kind == HostContract::Kind::number)
         {
-            EXPECT_FLOAT_EQ (range->defaultValue, spec.defaultValue);
-            EXPECT_FLOAT_EQ (range->minimum, spec.minimum);
-            EXPECT_FLOAT_EQ (range->maximum, spec.maximum);
-            EXPECT_EQ (lilv_port_has_property (w.plugin, port, w.uri (LV2_PORT_PROPS__logarithmic)), spec.skew != 1.0f);
+            EXPECT_FLOAT_EQ (range->defaultValue, (float) p.defaultValue);
+            EXPECT_FLOAT_EQ (range->minimum, (float) p.minimum);
+            EXPECT_FLOAT_EQ (range->maximum, (float) p.maximum);
+            EXPECT_EQ (lilv_port_has_property (w.plugin, port, w.uri (LV2_PORT_PROPS__logarithmic)), p.skew != 1.0);
 
             auto* units = lilv_port_get_value (w.plugin, port, w.uri (LV2_UNITS__unit));
             ASSERT_EQ (lilv_nodes_size (units), 1u);
             const auto* unit = lilv_nodes_get_first (units);
-            if (auto expected = unitFor (spec.suffix))
+            if (auto expected = unitFor (p.suffix))
                 EXPECT_EQ (lilv_node_as_uri (unit), *expected);
             else
-                EXPECT_TRUE (lilv_node_is_blank (unit)) << "a unit of its own for " << spec.suffix;
+                EXPECT_TRUE (lilv_node_is_blank (unit)) << "a unit of its own for " << p.suffix;
             lilv_nodes_free (units);
         }
         else
         {
-            EXPECT_FLOAT_EQ (range->defaultValue, 0.0f);
-            EXPECT_FLOAT_EQ (range->minimum, 0.0f);
-            EXPECT_FLOAT_EQ (range->maximum, 1.0f);
+            EXPECT_FLOAT_EQ (range->defaultValue, (float) p.defaultValue);
+            EXPECT_FLOAT_EQ (range->minimum, (float) p.minimum);
+            EXPECT_FLOAT_EQ (range->maximum, (float) p.maximum);
         }
     }
 
@@ -415,7 +416,8 @@ TEST (LV2Bundle, DescribesThePluginAsACompressorWithOneControlPortPerParameter)
         labels[lilv_node_as_float (lilv_scale_point_get_value (point))] = lilv_node_as_string (lilv_scale_point_get_label (point));
     }
     lilv_scale_points_free (points);
-    EXPECT_EQ (labels, (std::map<float, std::string> { { 0.0f, findParameterSpec (ParameterIds::filterMode)->choices[0] }, { 1.0f, findParameterSpec (ParameterIds::filterMode)->choices[1] } }));
+    const auto& choices = HostContract::parameter (ParameterIds::filterMode).choices;
+    EXPECT_EQ (labels, (std::map<float, std::string> { { 0.0f, choices[0] }, { 1.0f, choices[1] } }));
 
     // The meter runs upwards from 0, so that a host's generic bar is empty
     // while nothing is reduced; its name says what it measures.

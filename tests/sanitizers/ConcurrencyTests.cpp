@@ -1,5 +1,6 @@
 #include "MessagePump.h"
 #include "TAMSELAudioProcessor.h"
+#include "TestSignals.h"
 
 #include <gtest/gtest.h>
 
@@ -63,16 +64,11 @@ TEST (Concurrency, AudioAutomationEditorReadsAndStateTogether)
 
         while (running.load())
         {
-            for (int ch = 0; ch < 2; ++ch)
-                for (int i = 0; i < 256; ++i)
-                    buffer.setSample (ch, i, 0.5f * (random.nextFloat() * 2.0f - 1.0f));
-
+            TestSupport::fillWithNoise (buffer, random, 0.5f);
             processor.processBlock (buffer, midi);
 
-            for (int ch = 0; ch < 2; ++ch)
-                for (int i = 0; i < 256; ++i)
-                    if (! std::isfinite (buffer.getSample (ch, i)))
-                        outputFinite.store (false);
+            if (! TestSupport::isFinite (buffer))
+                outputFinite.store (false);
 
             ++blocks;
         }

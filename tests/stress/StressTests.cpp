@@ -1,4 +1,5 @@
 #include "TAMSELAudioProcessor.h"
+#include "TestSignals.h"
 
 #include <gtest/gtest.h>
 
@@ -343,12 +344,7 @@ TEST (StressInput, NonFiniteAndHugeSamplesLeaveOutputFiniteAndTheEngineWorking)
             juce::MidiBuffer midi;
             juce::Random noise (17);
 
-            const auto hiss = [&] (ChannelBlock& block)
-            {
-                for (int ch = 0; ch < 2; ++ch)
-                    for (int i = 0; i < block.numSamples(); ++i)
-                        block.at (ch, i) = 0.5f * (noise.nextFloat() * 2.0f - 1.0f);
-            };
+            const auto hiss = [&] (ChannelBlock& block) { TestSupport::fillWithNoise (block.buffer(), noise, 0.5f); };
 
             ChannelBlock block (2, 512);
             hiss (block);

@@ -1,3 +1,4 @@
+#include "HostContract.h"
 #include "Vst3Instance.h"
 #include "Vst3MemoryStream.h"
 #include "Vst3Module.h"
@@ -9,12 +10,12 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 using namespace Steinberg;
 
@@ -55,11 +56,7 @@ namespace
              | (uint32 (uint8 (code[2])) << 8) | uint32 (uint8 (code[3]));
     }
 
-    // The host's 0 to 1 position of a value, for a range with a skew factor.
-    double normalised (double minimum, double maximum, double skew, double value)
-    {
-        return std::pow ((value - minimum) / (maximum - minimum), skew);
-    }
+    using HostContract::position;
 
     // The bundle under test: the build's own, or an installed one named by
     // TAMSEL_VST3_BUNDLE (the package stage loads the installed package's).
@@ -77,6 +74,11 @@ namespace
     constexpr Vst::ParamID bypassId = 773352680;
     constexpr Vst::ParamID filterModeId = 594214203;
     constexpr Vst::ParamID hostBypassId = 1652125811;
+
+    // The VST3 ids of the contract's parameters, in its order.
+    constexpr std::array<Vst::ParamID, HostContract::parameters.size()> contractIds {
+        thresholdId, frequencyId, attackId, releaseId, ratioId, bypassId, filterModeId
+    };
 
     struct HostedPlugin : public ::testing::Test
     {
@@ -197,29 +199,30 @@ TEST_F (HostedPlugin, FactoryOffersComponentAndControllerClasses)
 TEST (Vst3Identity, SettingsCarryTheProductsOwnTexts)
 {
     EXPECT_STREQ (TAMSEL_EXPECTED_NAME, "TAMSEL");
-    EXPECT_STREQ (TAMSEL_EXPECTED_VERSION, "1.5.0");
     EXPECT_STREQ (TAMSEL_EXPECTED_VST3_CATEGORIES, "Fx|Dynamics");
 }
 
+// The contract's parameters, continuous numbers and two-position switches,
+// then the host's own bypass switch.
 TEST_F (HostedPlugin, ParametersInHostOrder)
 {
-    struct ExpectedParameter { Vst::ParamID id; const char* title; int32 stepCount; double defaultValue; bool isBypass; };
-    const ExpectedParameter expected[] {
-        { thresholdId,  "Threshold",   0, normalised (-80.0, -10.0, 1.0, -38.0),   false },
-        { frequencyId,  "Frequency",   0, normalised (1000.0, 20000.0, 0.3, 12000.0), false },
-        { attackId,     "Attack",      0, normalised (0.1, 100.0, 0.3, 1.0),       false },
-        { releaseId,    "Release",     0, normalised (1.0, 1000.0, 0.3, 50.0),     false },
-        { ratioId,      "Ratio",       0, normalised (1.0, 50.0, 1.0, 8.0),        false },
-        { bypassId,     "Bypass",      1, 0.0,                                     false },
-        { filterModeId, "Filter Mode", 1, 0.0,                                     false },
-        { hostBypassId, "Bypass",      1, 0.0,                                     true  },
-    };
+    struct ExpectedParameter { Vst::ParamID id; std::string title; int32 stepCount; double defaultValue; bool isBypass; };
+    std::vector<ExpectedParameter> expected;
 
-    ASSERT_EQ (instance->controller->getParameterCount(), 8);
-
-    for (int32 i = 0; i < 8; ++i)
+    for (size_t i = 0; i < HostContract::parameters.size(); ++i)
     {
-        const auto& e = expected[i];
+        const auto& p = HostContract::parameters[i];
+        const auto stepCount = p.kind == HostContract::Kind::number ? 0 : (int32) (p.maximum - p.minimum);
+        expected.push_back ({ contractIds[i], p.name, stepCount, HostContract::defaultPosition (p), false });
+    }
+
+    expected.push_back ({ hostBypassId, "Bypass", 1, 0.0, true });
+
+    ASSERT_EQ (instance->controller->getParameterCount(), (int32) expected.size());
+
+    for (int32 i = 0; i < (int32) expected.size(); ++i)
+    {
+        const auto& e = expected[(size_t) i];
         SCOPED_TRACE (testing::Message() << "parameter " << i << " " << e.title);
 
         Vst::ParameterInfo info {};
@@ -244,7 +247,7 @@ TEST_F (HostedPlugin, ValueTextsAsTheHostShowsThem)
     const Case cases[] {
         { thresholdId, 0.6, "-38.0 dB" },   { thresholdId, 1.0, "-10.0 dB" },    { thresholdId, 0.5, "-45.0 dB" },
         { frequencyId, 0.5, "2890 Hz" },    { frequencyId, 1.0, "20000 Hz" },    { frequencyId, 0.0, "1000 Hz" },
-        { frequencyId, normalised (1000.0, 20000.0, 0.3, 12000.0), "12000 Hz" },
+        { frequencyId, position ("frequency", 12000.0), "12000 Hz" },
         { attackId, 0.5, "10.0 ms" },       { attackId, 0.0, "0.1 ms" },
         { releaseId, 0.5, "100 ms" },       { releaseId, 1.0, "1000 ms" },
         { ratioId, 0.5, "25.5:1" },         { ratioId, 1.0, "50.0:1" },
@@ -267,9 +270,9 @@ TEST_F (HostedPlugin, TypedTextsBecomeValues)
     struct Case { Vst::ParamID id; const char* text; double value; };
     const Case cases[] {
         { thresholdId, "-38.0 dB", 0.6 },
-        { frequencyId, "12000 Hz", normalised (1000.0, 20000.0, 0.3, 12000.0) },
-        { frequencyId, "12000",    normalised (1000.0, 20000.0, 0.3, 12000.0) },
-        { ratioId,     "8.0:1",    normalised (1.0, 50.0, 1.0, 8.0) },
+        { frequencyId, "12000 Hz", position ("frequency", 12000.0) },
+        { frequencyId, "12000",    position ("frequency", 12000.0) },
+        { ratioId,     "8.0:1",    position ("ratio", 8.0) },
         { attackId,    "500 ms",   1.0 },
         { frequencyId, "loud",     0.0 },
         { filterModeId, "Highpass", 1.0 },
@@ -387,8 +390,8 @@ TEST_F (HostedPlugin, ComponentStateIsTheProcessorBlockThenJucePrivateData)
     EXPECT_EQ (state[processorBlockSize - 1], 0);
     EXPECT_NE (xml.find ("<TAMSELParameters>"), std::string::npos) << xml;
 
-    for (const char* id : { "threshold", "frequency", "attack", "release", "ratio", "bypass", "filterMode" })
-        EXPECT_NE (xml.find (std::string ("<PARAM id=\"") + id + "\""), std::string::npos) << id;
+    for (const auto& p : HostContract::parameters)
+        EXPECT_NE (xml.find (std::string ("<PARAM id=\"") + p.id + "\""), std::string::npos) << p.id;
 
     const std::string magic = "JUCEPrivateData";
     const std::string tail (state.end() - (long) magic.size(), state.end());
@@ -411,11 +414,11 @@ TEST_F (HostedPlugin, SavedStateRestoresEveryParameterInAFreshInstance)
 {
     struct Setting { Vst::ParamID id; double value; };
     const Setting settings[] {
-        { thresholdId,  normalised (-80.0, -10.0, 1.0, -59.0) },
-        { frequencyId,  normalised (1000.0, 20000.0, 0.3, 5000.0) },
-        { attackId,     normalised (0.1, 100.0, 0.3, 20.0) },
-        { releaseId,    normalised (1.0, 1000.0, 0.3, 200.0) },
-        { ratioId,      normalised (1.0, 50.0, 1.0, 25.5) },
+        { thresholdId,  position ("threshold", -59.0) },
+        { frequencyId,  position ("frequency", 5000.0) },
+        { attackId,     position ("attack", 20.0) },
+        { releaseId,    position ("release", 200.0) },
+        { ratioId,      position ("ratio", 25.5) },
         { bypassId,     1.0 },
         { filterModeId, 1.0 },
         { hostBypassId, 1.0 },

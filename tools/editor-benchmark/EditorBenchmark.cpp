@@ -31,8 +31,8 @@ struct BusyEditor
     BusyEditor()
     {
         editor.reset (dynamic_cast<TAMSELAudioProcessorEditor*> (processor.createEditor()));
-        auto* meter = findChild<GRMeter> (*editor);
-        auto* overlay = findChild<GlowOverlay> (*editor);
+        auto* meter = TestSupport::findChild<GRMeter> (*editor);
+        auto* overlay = TestSupport::findChild<GlowOverlay> (*editor);
 
         // Hovering where knob and fader overlap shows both bubbles.
         editor->mouseMove (hoverAt (*editor, 155.0f, 200.0f));

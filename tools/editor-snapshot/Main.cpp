@@ -58,8 +58,8 @@ int main (int argc, char* argv[])
 
     std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditor());
     auto& editorTimer = dynamic_cast<juce::Timer&> (*editor);
-    auto* meter = findChild<GRMeter> (*editor);
-    auto* overlay = findChild<GlowOverlay> (*editor);
+    auto* meter = TestSupport::findChild<GRMeter> (*editor);
+    auto* overlay = TestSupport::findChild<GlowOverlay> (*editor);
 
     if (meter == nullptr || overlay == nullptr)
     {
