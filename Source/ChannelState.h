@@ -22,10 +22,17 @@ struct ChannelState
     std::atomic<float> gain { 1.0f };
     std::atomic<float> gainDb { 0.0f };
 
+    // Over the last block, for whoever processes it (the offline renderer's
+    // summary): the deepest gain any sample got and how many were reduced.
+    float deepestGain = 1.0f;
+    int reducedSamples = 0;
+
     void reset() noexcept
     {
         lowPass1 = lowPass2 = highPass1 = highPass2 = {};
         envelope = 0.0f;
+        deepestGain = 1.0f;
+        reducedSamples = 0;
         gain.store (1.0f, std::memory_order_relaxed);
         gainDb.store (0.0f, std::memory_order_relaxed);
     }

@@ -650,9 +650,9 @@ bool DeEsserEngine::process (float* const* channels, int numChannels, int numSam
 
 namespace
 {
-    // Returns the gain of the last sample.
+    // Returns the gain of the last sample; adds this stretch to the block's reduction.
     float applyReduction (float* __restrict lowInSumOut, const float* __restrict high, const float* __restrict envelope,
-                          int n, const DeEsserEngine::GainComputer& gain) noexcept
+                          int n, const DeEsserEngine::GainComputer& gain, DeEsserEngine::BlockReduction& reduction) noexcept
     {
         float exponents[chunkSize], series[chunkSize], octaves[chunkSize];
         for (int i = 0; i < n; ++i)
@@ -661,10 +661,24 @@ namespace
         for (int i = 0; i < n; ++i)
             octaves[i] = gain.octavesFromParts (envelope[i], exponents[i], series[i]);
 
+        auto* gains = exponents; // done with: the gains take its place
         for (int i = 0; i < n; ++i)
-            lowInSumOut[i] = DeEsserEngine::GainComputer::gainForOctaves (octaves[i]) * high[i] + lowInSumOut[i];
+            gains[i] = DeEsserEngine::GainComputer::gainForOctaves (octaves[i]);
 
-        return DeEsserEngine::GainComputer::gainForOctaves (octaves[n - 1]);
+        for (int i = 0; i < n; ++i)
+            lowInSumOut[i] = gains[i] * high[i] + lowInSumOut[i];
+
+        auto deepest = reduction.deepestGain;
+        auto reduced = 0;
+        for (int i = 0; i < n; ++i)
+        {
+            deepest = std::min (deepest, gains[i]);
+            reduced += gains[i] < 1.0f ? 1 : 0;
+        }
+
+        reduction.deepestGain = deepest;
+        reduction.reducedSamples += reduced;
+        return gains[n - 1];
     }
 
     std::uint32_t loudGroupsOf (const float* envelope, int n, const DeEsserEngine::GainComputer& gain) noexcept
@@ -677,7 +691,7 @@ namespace
 }
 
 float DeEsserEngine::applyGain (float* __restrict lowInSumOut, const float* __restrict high, const float* __restrict envelope,
-                                int n, std::uint32_t loudGroups, const BlockConstants& k) noexcept
+                                int n, std::uint32_t loudGroups, const BlockConstants& k, BlockReduction& reduction) noexcept
 {
     // Most of a voice lies under the threshold, where the gain is exactly 1:
     // runs of all-quiet groups skip the logarithm and the power, and the
@@ -701,7 +715,7 @@ float DeEsserEngine::applyGain (float* __restrict lowInSumOut, const float* __re
             end = std::min (end + loudGroup, n);
 
         if (end > i)
-            lastGain = applyReduction (lowInSumOut + i, high + i, envelope + i, end - i, k.gain);
+            lastGain = applyReduction (lowInSumOut + i, high + i, envelope + i, end - i, k.gain, reduction);
         i = end;
     }
 
@@ -737,6 +751,7 @@ void DeEsserEngine::processPair (float* left, float* right, int numSamples, Chan
     const auto fs = (float) sampleRate, highest = highestCrossoverHz (sampleRate);
     PairSplitter filters (leftState, rightState);
     auto leftGain = 1.0f, rightGain = 1.0f;
+    BlockReduction leftReduction, rightReduction;
 
     for (int start = 0; start < numSamples; start += chunkSize)
     {
@@ -785,15 +800,15 @@ void DeEsserEngine::processPair (float* left, float* right, int numSamples, Chan
                          k.attackStep, k.releaseStep);
         }
 
-        leftGain = applyGain (l, leftHigh, leftEnvelopes, n, loudGroupsOf (leftEnvelopes, n, k.gain), k);
-        rightGain = applyGain (r, rightHigh, rightEnvelopes, n, loudGroupsOf (rightEnvelopes, n, k.gain), k);
+        leftGain = applyGain (l, leftHigh, leftEnvelopes, n, loudGroupsOf (leftEnvelopes, n, k.gain), k, leftReduction);
+        rightGain = applyGain (r, rightHigh, rightEnvelopes, n, loudGroupsOf (rightEnvelopes, n, k.gain), k, rightReduction);
     }
 
     frequencySmoother = rightSmoother;
 
     filters.store (leftState, rightState);
-    finishChannel (left, numSamples, leftState, leftGain);
-    finishChannel (right, numSamples, rightState, rightGain);
+    finishChannel (left, numSamples, leftState, leftGain, leftReduction);
+    finishChannel (right, numSamples, rightState, rightGain, rightReduction);
 }
 
 void DeEsserEngine::processMono (float* samples, int numSamples, ChannelState& state, const BlockConstants& k) noexcept
@@ -806,6 +821,7 @@ void DeEsserEngine::processMono (float* samples, int numSamples, ChannelState& s
     const auto fs = (float) sampleRate, highest = highestCrossoverHz (sampleRate);
     MonoSplitter filters (state);
     auto lastGain = 1.0f;
+    BlockReduction reduction;
 
     for (int start = 0; start < numSamples; start += chunkSize)
     {
@@ -843,16 +859,16 @@ void DeEsserEngine::processMono (float* samples, int numSamples, ChannelState& s
             filters.run (x, high, envelopes, 0, n, same, same, k.attackStep, k.releaseStep, k.gain, loudGroups);
         }
 
-        lastGain = applyGain (x, high, envelopes, n, loudGroups, k);
+        lastGain = applyGain (x, high, envelopes, n, loudGroups, k, reduction);
     }
 
     frequencySmoother = smoother;
 
     filters.store (state);
-    finishChannel (samples, numSamples, state, lastGain);
+    finishChannel (samples, numSamples, state, lastGain, reduction);
 }
 
-void DeEsserEngine::finishChannel (float* x, int numSamples, ChannelState& s, float lastGain) noexcept
+void DeEsserEngine::finishChannel (float* x, int numSamples, ChannelState& s, float lastGain, const BlockReduction& reduction) noexcept
 {
     if (! isFinite (s))
     {
@@ -869,4 +885,6 @@ void DeEsserEngine::finishChannel (float* x, int numSamples, ChannelState& s, fl
     // Most blocks end under the threshold, at exactly 0 dB: no logarithm.
     s.gain.store (lastGain, std::memory_order_relaxed);
     s.gainDb.store (lastGain == 1.0f ? 0.0f : juce::Decibels::gainToDecibels (lastGain), std::memory_order_relaxed);
+    s.deepestGain = reduction.deepestGain;
+    s.reducedSamples = reduction.reducedSamples;
 }

@@ -84,6 +84,13 @@ public:
 
     static bool hasSignal (const float* samples, int numSamples) noexcept;
 
+    // One channel's reduction over one block, gathered sample by sample.
+    struct BlockReduction
+    {
+        float deepestGain = 1.0f;
+        int reducedSamples = 0; // samples whose gain was below 1
+    };
+
 private:
     // What a block needs of the settings beyond the frequency: the
     // follower's steps and the gain computer. Their exponentials and powers
@@ -105,10 +112,10 @@ private:
     void processMono (float* samples, int numSamples, ChannelState&, const BlockConstants&) noexcept;
     // Returns the gain of the last sample.
     static float applyGain (float* __restrict lowInSumOut, const float* __restrict high, const float* __restrict envelope,
-                            int numSamples, std::uint32_t loudGroups, const BlockConstants&) noexcept;
+                            int numSamples, std::uint32_t loudGroups, const BlockConstants&, BlockReduction&) noexcept;
 
     // lastGain: the gain the block's last sample got, which the meters show.
-    static void finishChannel (float* samples, int numSamples, ChannelState&, float lastGain) noexcept;
+    static void finishChannel (float* samples, int numSamples, ChannelState&, float lastGain, const BlockReduction&) noexcept;
     void useFrequency (float frequencyHz) noexcept;
 
     // A glide's last design may be an ulp away from the steady one, which is

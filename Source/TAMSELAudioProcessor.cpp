@@ -102,7 +102,11 @@ void TAMSELAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
     if (bypass->load() > 0.5f)
     {
         for (auto* state : channelStates)
+        {
             state->gainDb.store (0.0f, std::memory_order_relaxed);
+            state->deepestGain = 1.0f;
+            state->reducedSamples = 0;
+        }
 
         publishMeterGain();
         return;

@@ -156,6 +156,48 @@ TEST_F (RenderBatchTest, AFailedFileIsNamedAndTheOthersStillFinish)
     EXPECT_TRUE (same.standardError.contains ("same.wav: OUT is the same file as IN")) << same.standardError;
 }
 
+// Inputs whose names differ only in their extension keep theirs in their
+// plots' names; a plot whose name is taken even so (or that cannot be
+// written) is named on stderr, and its file is rendered all the same.
+TEST_F (RenderBatchTest, APlotNeverCostsARender)
+{
+    const auto takes = folder ("takes");
+    writeAs (takes.getChildFile ("take.wav"), { 1, 48000.0, 16 });
+    writeAs (takes.getChildFile ("take.aiff"), { 1, 48000.0, 16 });
+    writeAs (takes.getChildFile ("other.flac"), { 1, 48000.0, 16 });
+    const auto out = folder ("out"), plots = folder ("plots");
+
+    const auto run = render ({ takes.getFullPathName(), out.getFullPathName(), "--plot", plots.getFullPathName() });
+    EXPECT_EQ (run.exitCode, 0) << run.standardError;
+    EXPECT_TRUE (run.standardError.isEmpty()) << run.standardError;
+    EXPECT_EQ (namesIn (out), juce::StringArray ({ "other.flac", "take.aiff", "take.wav" }));
+    EXPECT_EQ (namesIn (plots), juce::StringArray ({ "other.png", "take.aiff.png", "take.wav.png" }));
+
+    // take.wav.flac's plot would be take.wav.png, which take.wav has.
+    writeAs (takes.getChildFile ("take.wav.flac"), { 1, 48000.0, 16 });
+    const auto again = folder ("again"), morePlots = folder ("more-plots");
+    const auto taken = render ({ takes.getFullPathName(), again.getFullPathName(), "--plot", morePlots.getFullPathName() });
+    EXPECT_NE (taken.exitCode, 0);
+    EXPECT_EQ (namesIn (again), juce::StringArray ({ "other.flac", "take.aiff", "take.wav", "take.wav.flac" }));
+    EXPECT_EQ (namesIn (morePlots), juce::StringArray ({ "other.png", "take.aiff.png", "take.wav.png" }));
+    const auto errors = juce::StringArray::fromLines (taken.standardError.trimEnd());
+    ASSERT_EQ (errors.size(), 1) << taken.standardError;
+    EXPECT_TRUE (errors[0].startsWith ("tamsel-render: take.wav.flac: its plot") && errors[0].endsWith ("rendered without a plot")) << errors[0];
+    EXPECT_TRUE (tableRows (taken)[5].startsWith ("4 of 4 files rendered")) << taken.standardOutput;
+
+    // Without a font the plot would hold no word: it is refused, the render kept.
+    const auto fontless = folder ("no-fonts");
+    const auto single = render ({ file ("takes/take.wav").getFullPathName(), file ("single.wav").getFullPathName(),
+                                  "--plot", file ("single.png").getFullPathName() },
+                                { "env", "JUCE_FONT_PATH=" + fontless.getFullPathName() });
+    EXPECT_EQ (single.exitCode, 1);
+    EXPECT_TRUE (file ("single.wav").existsAsFile());
+    EXPECT_FALSE (file ("single.png").exists());
+    EXPECT_TRUE (single.standardOutput.startsWith ("take.wav -> single.wav: 1.20 s")) << single.standardOutput;
+    EXPECT_EQ (single.standardError.trimEnd(),
+               "tamsel-render: cannot draw the plot's text: no font is installed (the package fonts-dejavu-core has one)");
+}
+
 // The picture shows the gain reduction where the bursts are and none in the
 // gaps between them, where the 5 ms release has long let go.
 TEST_F (RenderBatchTest, PlotShowsTheReductionWhereTheBurstsAre)

@@ -1,5 +1,7 @@
 #include "RenderFixture.h"
 
+#include <algorithm>
+#include <cstring>
 #include <limits>
 #include <map>
 
@@ -57,6 +59,31 @@ TEST_F (RenderErrorTest, BadInputGivesOneLineAndLeavesNoOutput)
         ASSERT_TRUE (whole.deleteFile());
     }
 
+    // Headers that disagree with what follows them: a data chunk that counts
+    // nothing before the whole clip (as a recorder that stopped early leaves
+    // it), a WAV header cut a byte short of its end and a whole header with
+    // no samples after it.
+    {
+        const auto whole = directory.getChildFile ("whole.wav");
+        ASSERT_EQ (render ({ good.getFullPathName(), whole.getFullPathName(), "--bypass" }).exitCode, 0);
+        juce::MemoryBlock bytes;
+        ASSERT_TRUE (whole.loadFileAsData (bytes));
+        auto* begin = static_cast<char*> (bytes.getData());
+        const char id[] { 'd', 'a', 't', 'a' };
+        auto* data = std::search (begin, begin + bytes.getSize(), id, id + 4);
+        ASSERT_NE (data, begin + bytes.getSize());
+        std::memset (data + 4, 0, 4);
+        ASSERT_TRUE (directory.getChildFile ("empty-data.wav").replaceWithData (bytes.getData(), bytes.getSize()));
+
+        ASSERT_TRUE (whole.deleteFile());
+
+        // The 44-byte header of a 16-bit mono WAV at 48 kHz, with no samples.
+        const unsigned char header[] { 'R', 'I', 'F', 'F', 36, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 16, 0, 0, 0, 1, 0, 1, 0,
+                                       0x80, 0xbb, 0, 0, 0, 0x77, 1, 0, 2, 0, 16, 0, 'd', 'a', 't', 'a', 0, 0, 0, 0 };
+        ASSERT_TRUE (directory.getChildFile ("header-only.wav").replaceWithData (header, sizeof (header)));
+        ASSERT_TRUE (directory.getChildFile ("header-short.wav").replaceWithData (header, sizeof (header) - 1));
+    }
+
     const auto in = good.getFullPathName();
     const auto out = path ("out.wav");
 
@@ -64,7 +91,7 @@ TEST_F (RenderErrorTest, BadInputGivesOneLineAndLeavesNoOutput)
     {
         const char* name;
         juce::StringArray arguments;
-        const char* message;
+        juce::String message;
     };
 
     const Case cases[] {
@@ -82,6 +109,9 @@ TEST_F (RenderErrorTest, BadInputGivesOneLineAndLeavesNoOutput)
         { "AIFF a byte short",        { path ("byte-short.aiff"), out },               "holds 1.20 s (1 sample missing)" },
         { "FLAC a byte short",        { path ("byte-short.flac"), out },               "is cut short: its header promises 1.20 s but" },
         { "not-a-number sample",      { path ("nan.wav"), out },                       "not a number (NaN or infinity) at 0.417 s" },
+        { "data chunk counts nothing", { path ("empty-data.wav"), out },               "header promises 0.00 s but 1.20 s more of audio follow" },
+        { "WAV header only",          { path ("header-only.wav"), out },               "holds no audio" },
+        { "WAV header a byte short",  { path ("header-short.wav"), out },              "holds no audio" },
         { "threshold below range",    { in, out, "--threshold", "-80.5" },             "--threshold -80.5 is outside -80 dB to -10 dB" },
         { "threshold above range",    { in, out, "--threshold=-9" },                   "--threshold -9 is outside -80 dB to -10 dB" },
         { "frequency above range",    { in, out, "--frequency", "20001" },             "is outside 1000 Hz to 20000 Hz" },
@@ -106,6 +136,9 @@ TEST_F (RenderErrorTest, BadInputGivesOneLineAndLeavesNoOutput)
         { "out is in through ..",     { in, path ("folder") + "/../good.wav" },        "same file as IN" },
         { "out is a link to in",      { in, path ("link.wav") },                       "same file as IN" },
         { "out in a missing folder",  { in, path ("nowhere") + "/out.wav" },           "its folder does not exist" },
+        { "folder into a missing one", { path ("folder"), path ("nowhere") },          "and '" + path ("nowhere") + "' does not exist; make it first" },
+        { "folder into a missing one/", { path ("folder"), path ("nowhere") + "/" },   "with a folder as IN the last argument must be an existing folder" },
+        { "files into a missing one", { in, in, path ("nowhere") },                    "with several inputs the last argument must be an existing folder" },
         { "unknown out extension",    { in, path ("out.mp3") },                        "the extension must be .wav, .aif, .aiff or .flac" },
         { "no out extension",         { in, path ("out") },                            "the extension must be" },
         { "jobs of zero",             { in, path ("folder"), "--jobs", "0" },          "--jobs 0 is outside 1 to 256" },

@@ -19,12 +19,13 @@ void RenderFixture::TearDown()
     errorFile.deleteFile();
 }
 
-RenderRun RenderFixture::render (const juce::StringArray& arguments) const
+RenderRun RenderFixture::render (const juce::StringArray& arguments, const juce::StringArray& launcher) const
 {
     // ChildProcess merges stdout and stderr; a shell sends stderr to a file
     // beside the scratch folder so that the two can be told apart.
-    juce::StringArray command { "/bin/sh", "-c", "err=$1; shift; exec \"$@\" 2>\"$err\"", "sh",
-                                errorFile.getFullPathName(), TAMSEL_RENDER_PATH };
+    juce::StringArray command { "/bin/sh", "-c", "err=$1; shift; exec \"$@\" 2>\"$err\"", "sh", errorFile.getFullPathName() };
+    command.addArray (launcher);
+    command.add (TAMSEL_RENDER_PATH);
     command.addArray (arguments);
 
     RenderRun run;

@@ -43,7 +43,8 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    RenderRun render (const juce::StringArray& arguments) const;
+    // launcher: words run before the renderer, as "env NAME=VALUE" or "setpriv ...".
+    RenderRun render (const juce::StringArray& arguments, const juce::StringArray& launcher = {}) const;
 
     static juce::AudioBuffer<float> makeTestSignal (const TestSignalShape& shape);
     juce::File writeTestSignal (const juce::String& name, const TestSignalShape& shape) const;

@@ -1,6 +1,12 @@
 #include "RenderFixture.h"
 
 #include <cmath>
+#include <filesystem>
+#include <map>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -112,16 +118,25 @@ TEST_F (RenderOutputTest, SummaryReportsThePeakGainReductionOfTheOptionsGiven)
 }
 
 // Parameters are fixed for the whole run, so how the file is cut into blocks
-// (and how short the last one is) must not change a single sample.
-TEST_F (RenderOutputTest, BlockSizeDoesNotChangeTheResult)
+// (and how short the last one is) must not change a single sample, nor the
+// summary's figures, which come from every sample's gain.
+TEST_F (RenderOutputTest, BlockSizeChangesNeitherTheResultNorTheSummary)
 {
     const auto in = writeTestSignal ("in.wav", { 2, 48000.0, 24 });
-    expectSucceeded (render ({ in.getFullPathName(), file ("default.wav").getFullPathName() }), "default block");
+    const auto figures = [] (const RenderRun& run)
+    {
+        return run.standardOutput.fromFirstOccurrenceOf ("peak gain reduction", true, false).upToFirstOccurrenceOf (", took", false, false);
+    };
+
+    const auto reference = render ({ in.getFullPathName(), file ("default.wav").getFullPathName() });
+    expectSucceeded (reference, "default block");
 
     for (const auto* block : { "1", "7", "16384" })
     {
-        expectSucceeded (render ({ in.getFullPathName(), file ("other.wav").getFullPathName(), "--block", block }), block);
+        const auto run = render ({ in.getFullPathName(), file ("other.wav").getFullPathName(), "--block", block });
+        expectSucceeded (run, block);
         expectSameSamples (readAudio (file ("default.wav")), readAudio (file ("other.wav")), juce::String ("block ") + block);
+        EXPECT_EQ (figures (run), figures (reference)) << "block " << block;
     }
 }
 
@@ -196,6 +211,15 @@ TEST_F (RenderOutputTest, FloatInputBecomes24BitWhereTheFormatHasNoFloat)
     }
 }
 
+TEST_F (RenderOutputTest, VersionComesFromTheIdentity)
+{
+    const auto run = render ({ "--version" });
+    EXPECT_EQ (run.exitCode, 0);
+    EXPECT_TRUE (run.standardError.isEmpty()) << run.standardError;
+    EXPECT_TRUE (run.standardOutput.startsWith ("tamsel-render " TAMSEL_RENDER_VERSION " (")) << run.standardOutput;
+    EXPECT_EQ (run.standardOutput.trimEnd().indexOfChar ('\n'), -1) << run.standardOutput;
+}
+
 TEST_F (RenderOutputTest, HelpNamesTheFormatsAndEveryOptionWithItsRange)
 {
     for (const auto* flag : { "--help", "-h" })
@@ -207,7 +231,7 @@ TEST_F (RenderOutputTest, HelpNamesTheFormatsAndEveryOptionWithItsRange)
         for (const auto* text : { "WAV", "AIFF", "FLAC", "--threshold DB", "-80 dB to -10 dB", "--frequency HZ", "1000 Hz to 20000 Hz",
                                   "--attack MS", "0.1 ms to 100 ms", "--release MS", "1 ms to 1000 ms", "--ratio R", "1:1 to 50:1",
                                   "--bypass", "--block N", "1 to 16384", "IN... FOLDER", "--jobs N", "1 to 256",
-                                  "--filter-mode MODE", "Bandpass or Highpass", "--plot FILE.png", "NAME.png", "Exit status" })
+                                  "--filter-mode MODE", "Bandpass or Highpass", "--plot FILE.png", "NAME.png", "--version", "Exit status" })
             EXPECT_TRUE (run.standardOutput.contains (text)) << flag << " lacks " << text;
     }
 }
@@ -288,4 +312,230 @@ TEST_F (RenderOutputTest, ManualPageHasAnEntryForEveryOptionOfHelp)
     }
 
     EXPECT_GE (numOptions, 11) << help;
+}
+
+namespace
+{
+    // A 32-bit integer WAV, which JUCE's writer cannot make: the plain
+    // 16-byte format chunk with the integer tag, then the samples.
+    void writeInt32Wav (const juce::File& file, const std::vector<std::vector<juce::int32>>& channels, int sampleRate)
+    {
+        const auto numChannels = (int) channels.size(), numFrames = (int) channels[0].size();
+        juce::MemoryOutputStream out;
+        out.write ("RIFF", 4);
+        out.writeInt (36 + numFrames * numChannels * 4);
+        out.write ("WAVEfmt ", 8);
+        out.writeInt (16);
+        out.writeShort (1);
+        out.writeShort ((short) numChannels);
+        out.writeInt (sampleRate);
+        out.writeInt (sampleRate * numChannels * 4);
+        out.writeShort ((short) (numChannels * 4));
+        out.writeShort (32);
+        out.write ("data", 4);
+        out.writeInt (numFrames * numChannels * 4);
+
+        for (int i = 0; i < numFrames; ++i)
+            for (const auto& channel : channels)
+                out.writeInt (channel[(size_t) i]);
+
+        ASSERT_TRUE (file.replaceWithData (out.getData(), out.getDataSize()));
+    }
+
+    std::vector<std::vector<juce::int32>> readInt32Samples (const juce::File& file)
+    {
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (file.createInputStream().release(), true));
+        std::vector<std::vector<juce::int32>> channels;
+
+        if (reader == nullptr)
+        {
+            ADD_FAILURE() << "cannot read " << file.getFullPathName();
+            return channels;
+        }
+
+        channels.assign (reader->numChannels, std::vector<juce::int32> ((size_t) reader->lengthInSamples));
+        std::vector<int*> pointers;
+
+        for (auto& channel : channels)
+            pointers.push_back (channel.data());
+
+        reader->read (pointers.data(), (int) pointers.size(), 0, (int) reader->lengthInSamples, false);
+        return channels;
+    }
+
+    // The WAV's chunks by name: where each one's contents start, and their size.
+    std::map<juce::String, std::pair<size_t, juce::uint32>> chunksOf (const juce::MemoryBlock& bytes)
+    {
+        std::map<juce::String, std::pair<size_t, juce::uint32>> chunks;
+
+        for (size_t at = 12; at + 8 <= bytes.getSize();)
+        {
+            const auto* data = static_cast<const char*> (bytes.getData()) + at;
+            const auto size = juce::ByteOrder::littleEndianInt (data + 4);
+            chunks[juce::String (data, 4)] = { at + 8, size };
+            at += 8 + size + (size & 1);
+        }
+
+        return chunks;
+    }
+}
+
+// Each 32-bit WAV says what its samples are: an integer input stays integer
+// (within the float processing's 24-bit precision), and a float one has the
+// format chunk's extension and the fact chunk, which sox and other readers
+// expect of a float file.
+TEST_F (RenderOutputTest, ThirtyTwoBitWavsKeepTheirSampleTypeInAWholeHeader)
+{
+    const auto signal = makeTestSignal ({ 2, 48000.0, 32 });
+    std::vector<std::vector<juce::int32>> integers (2, std::vector<juce::int32> ((size_t) signal.getNumSamples()));
+
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < signal.getNumSamples(); ++i)
+            integers[(size_t) ch][(size_t) i] = (juce::int32) juce::jlimit (-2147483648.0, 2147483647.0,
+                                                                           std::round (signal.getSample (ch, i) * 2147483648.0)) | 0x5a;
+    writeInt32Wav (file ("int.wav"), integers, 48000);
+    writeWav (file ("float.wav"), signal, 48000.0, 32);
+
+    for (const auto* name : { "int.wav", "float.wav" })
+    {
+        const auto isFloat = juce::String (name) == "float.wav";
+        const auto out = file (juce::String ("out-") + name);
+        const auto run = render ({ file (name).getFullPathName(), out.getFullPathName(), "--bypass" });
+        expectSucceeded (run, name);
+        EXPECT_FALSE (run.standardOutput.contains ("(from")) << run.standardOutput;
+
+        const auto output = readAudio (out);
+        EXPECT_EQ (output.bitsPerSample, 32) << name;
+        EXPECT_EQ (output.isFloat, isFloat) << name;
+
+        juce::MemoryBlock bytes;
+        ASSERT_TRUE (out.loadFileAsData (bytes));
+        const auto chunks = chunksOf (bytes);
+        ASSERT_EQ (chunks.count ("fmt "), 1u) << name;
+        const auto [format, formatSize] = chunks.at ("fmt ");
+        const auto* fmt = static_cast<const unsigned char*> (bytes.getData()) + format;
+        EXPECT_GE (formatSize, 18u) << name << ": the format chunk has no extension";
+        EXPECT_EQ (chunks.count ("fact"), isFloat ? 1u : 0u) << name;
+
+        // The extensible chunk's sub-format starts with the plain format tag: 1 integer, 3 float.
+        const auto tag = fmt[0] | (fmt[1] << 8);
+        EXPECT_EQ (tag == 0xfffe ? fmt[24] : tag, isFloat ? 3 : 1) << name;
+
+        if (isFloat)
+        {
+            expectSameSamples (readAudio (file (name)), output, name);
+            continue;
+        }
+
+        const auto back = readInt32Samples (out);
+        ASSERT_EQ (back.size(), 2u);
+
+        for (size_t ch = 0; ch < 2; ++ch)
+            for (size_t i = 0; i < integers[ch].size(); ++i)
+                ASSERT_LE (std::abs ((juce::int64) back[ch][i] - integers[ch][i]), 128) << "channel " << ch << ", sample " << i;
+    }
+}
+
+// Samples above full scale survive where OUT can hold them (a float WAV);
+// an integer OUT clips them, and one warning line counts them.
+TEST_F (RenderOutputTest, ClippingIntoAnIntegerFileIsCounted)
+{
+    auto signal = makeTestSignal ({ 1, 48000.0, 32 });
+    signal.setSample (0, 100, 1.5f);
+    signal.setSample (0, 200, -2.0f);
+    writeWav (file ("in.wav"), signal, 48000.0, 32);
+
+    const auto intoWav = render ({ file ("in.wav").getFullPathName(), file ("out.wav").getFullPathName(), "--bypass" });
+    expectSucceeded (intoWav, "float WAV");
+    EXPECT_EQ (readAudio (file ("out.wav")).samples.getSample (0, 200), -2.0f);
+
+    for (const auto* extension : { ".flac", ".aiff" })
+    {
+        const auto run = render ({ file ("in.wav").getFullPathName(), file (juce::String ("out") + extension).getFullPathName(), "--bypass" });
+        EXPECT_EQ (run.exitCode, 0) << extension << ": " << run.standardError;
+        const auto lines = juce::StringArray::fromLines (run.standardError.trimEnd());
+        ASSERT_EQ (lines.size(), 1) << extension << ": " << run.standardError;
+        EXPECT_TRUE (lines[0].startsWith ("tamsel-render: warning: 2 samples above full scale (up to +6.0 dBFS) were clipped in the 24-bit"))
+            << lines[0];
+    }
+}
+
+// Metadata JUCE reads and writes goes into OUT of the same format; any left
+// behind (into another format) is named in one warning line.
+TEST_F (RenderOutputTest, MetadataIsKeptOrItsLossIsSaid)
+{
+    const auto signal = makeTestSignal ({ 2, 48000.0, 24 });
+    juce::StringPairArray metadata;
+    metadata.set (juce::WavAudioFormat::riffInfoArtist, "A. Singer");
+    metadata.set (juce::WavAudioFormat::bwavDescription, "take three");
+
+    {
+        juce::WavAudioFormat wav;
+        file ("in.wav").deleteFile();
+        auto stream = std::make_unique<juce::FileOutputStream> (file ("in.wav"));
+        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), 48000.0, 2, 24, metadata, 0));
+        ASSERT_NE (writer, nullptr);
+        stream.release();
+        ASSERT_TRUE (writer->writeFromAudioSampleBuffer (signal, 0, signal.getNumSamples()));
+    }
+
+    const auto intoWav = render ({ file ("in.wav").getFullPathName(), file ("out.wav").getFullPathName() });
+    expectSucceeded (intoWav, "into WAV");
+
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (file ("out.wav").createInputStream().release(), true));
+    ASSERT_NE (reader, nullptr);
+    EXPECT_EQ (reader->metadataValues[juce::WavAudioFormat::riffInfoArtist], "A. Singer");
+    EXPECT_EQ (reader->metadataValues[juce::WavAudioFormat::bwavDescription], "take three");
+
+    const auto intoFlac = render ({ file ("in.wav").getFullPathName(), file ("out.flac").getFullPathName() });
+    EXPECT_EQ (intoFlac.exitCode, 0) << intoFlac.standardError;
+    EXPECT_EQ (intoFlac.standardError.trimEnd(), "tamsel-render: warning: its WAV metadata is not kept in the FLAC output");
+}
+
+// As cp does: a link as OUT (or as the plot) is written through, the link
+// itself kept, also when it points at a file still to be made; an existing
+// OUT that this user may not write is refused and left as it was, even in a
+// folder that would let it be replaced.
+TEST_F (RenderOutputTest, LinksAreWrittenThroughAndProtectedFilesRefused)
+{
+    const auto in = writeTestSignal ("in.wav", { 1, 48000.0, 16 });
+    file ("real.wav").replaceWithText ("to be replaced\n");
+    ASSERT_TRUE (file ("real.wav").createSymbolicLink (file ("link.wav"), true));
+    std::filesystem::create_symlink ("made.wav", std::filesystem::u8path (file ("dangling.wav").getFullPathName().toStdString())); // relative, to a file not yet there
+    ASSERT_TRUE (file ("real.png").createSymbolicLink (file ("plot.png"), true));
+
+    for (const auto* link : { "link.wav", "dangling.wav" })
+    {
+        const auto run = render ({ in.getFullPathName(), file (link).getFullPathName(), "--plot", file ("plot.png").getFullPathName() });
+        expectSucceeded (run, link);
+        EXPECT_TRUE (file (link).isSymbolicLink()) << link << " was replaced by a plain file";
+    }
+
+    EXPECT_EQ (readAudio (file ("real.wav")).samples.getNumSamples(), (int) (signalSeconds * 48000.0));
+    EXPECT_EQ (readAudio (file ("made.wav")).samples.getNumSamples(), (int) (signalSeconds * 48000.0));
+    EXPECT_TRUE (file ("real.png").getSize() > 0);
+    EXPECT_TRUE (file ("plot.png").isSymbolicLink());
+
+    // Root may write anything, so as root the renderer runs as nobody, in a
+    // folder everyone may write, against a file root owns.
+    const auto protectedFile = file ("protected.wav");
+    protectedFile.replaceWithText ("keep me\n");
+    juce::StringArray launcher;
+
+    if (geteuid() == 0)
+    {
+        launcher = { "setpriv", "--reuid=65534", "--regid=65534", "--clear-groups" };
+        ASSERT_EQ (chmod (directory.getFullPathName().toRawUTF8(), 0777), 0);
+    }
+    else
+    {
+        ASSERT_EQ (chmod (protectedFile.getFullPathName().toRawUTF8(), 0444), 0);
+    }
+
+    const auto run = render ({ in.getFullPathName(), protectedFile.getFullPathName() }, launcher);
+    EXPECT_NE (run.exitCode, 0);
+    EXPECT_EQ (run.standardError.trimEnd(), "tamsel-render: cannot write OUT '" + protectedFile.getFullPathName() + "': permission denied");
+    EXPECT_EQ (protectedFile.loadFileAsString(), juce::String ("keep me\r\n")); // as replaceWithText ends its lines
 }

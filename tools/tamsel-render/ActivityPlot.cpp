@@ -1,6 +1,6 @@
 #include "ActivityPlot.h"
 
-#include "InterruptCleanup.h"
+#include "OutputFile.h"
 #include "RenderError.h"
 
 #include <cmath>
@@ -137,8 +137,23 @@ juce::Image ActivityPlot::draw (const juce::String& title, float peakReductionDb
     static std::mutex textLock;
     const std::scoped_lock lock (textLock);
 
+    // Without a font JUCE draws every word as nothing, and the picture would
+    // still look finished.
+    if (juce::Font::findAllTypefaceNames().isEmpty())
+        throw RenderError ("cannot draw the plot's text: no font is installed (the package fonts-dejavu-core has one)");
+
     juce::Image image (juce::Image::RGB, width, height, true);
     juce::Graphics g (image);
+    drawHeading (g, title);
+    drawWaveform (g);
+    drawLevel (g);
+    drawReduction (g, peakReductionDb, reducingShare);
+    drawTimeAxis (g);
+    return image;
+}
+
+void ActivityPlot::drawHeading (juce::Graphics& g, const juce::String& title) const
+{
     g.fillAll (Colours::background);
 
     g.setColour (Colours::text);
@@ -153,8 +168,11 @@ juce::Image ActivityPlot::draw (const juce::String& title, float peakReductionDb
         g.setColour (Colours::panel);
         g.fillRect (panel.area());
     }
+}
 
-    // Where the processor reduced, shaded behind the waveform.
+// Full scale to full scale, shaded behind where the processor reduced.
+void ActivityPlot::drawWaveform (juce::Graphics& g) const
+{
     for (int c = 0; c < columns; ++c)
     {
         if (reductionDb[(size_t) c] > 0.0f)
@@ -164,7 +182,6 @@ juce::Image ActivityPlot::draw (const juce::String& title, float peakReductionDb
         }
     }
 
-    // Waveform, full scale to full scale.
     drawPanelTitle (g, wavePanel, "Input (shaded where the high band is turned down)");
     const auto waveMid = wavePanel.top + wavePanel.height / 2;
     const auto halfHeight = (float) wavePanel.height / 2.0f;
@@ -184,8 +201,11 @@ juce::Image ActivityPlot::draw (const juce::String& title, float peakReductionDb
         const auto bottom = waveMid - juce::roundToInt (juce::jlimit (-1.0f, 1.0f, waveMin[(size_t) c]) * halfHeight);
         g.fillRect (left + c, top, 1, std::max (1, bottom - top));
     }
+}
 
-    // High band level against the threshold, in dBFS.
+// The high band's level in dBFS against the threshold, shaded where it is above.
+void ActivityPlot::drawLevel (juce::Graphics& g) const
+{
     drawPanelTitle (g, levelPanel, "High band level (dBFS) against the threshold");
     const auto levelY = [] (float db) { return (float) levelPanel.top + (0.0f - db) / (0.0f - floorDb) * (float) levelPanel.height; };
 
@@ -227,8 +247,11 @@ juce::Image ActivityPlot::draw (const juce::String& title, float peakReductionDb
     g.setColour (Colours::threshold);
     g.setFont (juce::Font (14.0f, juce::Font::bold));
     g.drawText ("threshold " + settings.thresholdText, label, juce::Justification::centredRight);
+}
 
-    // Gain reduction, growing downwards as meters show it.
+// The gain reduction, growing downwards as meters show it, on a scale that fits its peak.
+void ActivityPlot::drawReduction (juce::Graphics& g, float peakReductionDb, double reducingShare) const
+{
     const auto range = peakReductionDb <= 6.0f ? 6.0f : peakReductionDb <= 12.0f ? 12.0f : peakReductionDb <= 24.0f ? 24.0f
                                                       : peakReductionDb <= 48.0f ? 48.0f : 100.0f;
     juce::String reductionTitle = "Gain reduction (dB): peak " + juce::String (peakReductionDb, 1) + " dB, reducing "
@@ -253,8 +276,11 @@ juce::Image ActivityPlot::draw (const juce::String& title, float peakReductionDb
         if (reductionDb[(size_t) c] > 0.0f)
             g.fillRect (juce::Rectangle<float> ((float) (left + c), (float) reductionPanel.top, 1.0f,
                                                 std::max (1.0f, reductionY (reductionDb[(size_t) c]) - (float) reductionPanel.top)));
+}
 
-    // Time axis under all three panels.
+// Ticks through all three panels, labelled under the last.
+void ActivityPlot::drawTimeAxis (juce::Graphics& g) const
+{
     const auto seconds = (double) length / settings.sampleRate;
     const auto step = timeStep (seconds);
     g.setFont (juce::Font (13.0f));
@@ -270,18 +296,15 @@ juce::Image ActivityPlot::draw (const juce::String& title, float peakReductionDb
         g.setColour (Colours::dimText);
         g.drawText (timeText (t, step), x - 40, reductionPanel.bottom() + 6, 80, 16, juce::Justification::centred);
     }
-
-    return image;
 }
 
 void ActivityPlot::writePng (const juce::Image& image, const juce::File& file)
 {
-    const auto quoted = "'" + file.getFullPathName().toStdString() + "'";
-    const juce::TemporaryFile temporary (file, juce::TemporaryFile::useHiddenFile);
-    const InterruptCleanup cleanup (temporary.getFile());
+    OutputFile finished (file, "the plot");
+    const auto quoted = "'" + finished.getTarget().getFullPathName().toStdString() + "'";
 
     {
-        juce::FileOutputStream stream (temporary.getFile());
+        juce::FileOutputStream stream (finished.getTemporary());
 
         if (! stream.openedOk() || ! juce::PNGImageFormat().writeImageToStream (image, stream))
             throw RenderError ("cannot write the plot " + quoted);
@@ -292,6 +315,5 @@ void ActivityPlot::writePng (const juce::Image& image, const juce::File& file)
             throw RenderError ("cannot write the plot " + quoted + " (is the disk full?)");
     }
 
-    if (! temporary.overwriteTargetFileWithTemporary())
-        throw RenderError ("cannot rename the finished plot to " + quoted);
+    finished.commit();
 }

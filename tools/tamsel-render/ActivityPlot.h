@@ -6,10 +6,10 @@
 #include <vector>
 
 // The picture of one render: the input's waveform, the high band's level
-// against the threshold, and the gain reduction over time. The level and the
-// reduction are what the processor's records held at the end of each block
-// (the envelope and the gain), so they show what it acted on, at the
-// resolution of the block size. Each pixel column shows the extremes of its
+// against the threshold, and the gain reduction over time. The level is
+// what the processor's records held at the end of each block (the
+// envelope), the reduction the deepest of the block, so they show what it
+// acted on, at the resolution of the block size. Each pixel column shows the extremes of its
 // stretch of time, over both channels of a stereo file: the waveform's lowest
 // and highest sample, the louder channel's level and the larger reduction.
 class ActivityPlot
@@ -36,15 +36,22 @@ public:
     // The input block, before the processor changes it in place.
     void addInput (const juce::AudioBuffer<float>& block, juce::int64 position);
 
-    // What the processor held after the block: the envelope (a power) and the reduction in dB.
+    // What the processor held after the block: the envelope (a power), and the deepest reduction in it, in dB.
     void addBlockEnd (juce::int64 position, int numSamples, float envelope, float reductionDb);
 
+    // Throws RenderError where no font is installed, which would leave the picture without a word.
     juce::Image draw (const juce::String& title, float peakReductionDb, double reducingShare) const;
 
     // Throws RenderError if the file cannot be written; never leaves a partial file.
     static void writePng (const juce::Image& image, const juce::File& file);
 
 private:
+    void drawHeading (juce::Graphics&, const juce::String& title) const;
+    void drawWaveform (juce::Graphics&) const;
+    void drawLevel (juce::Graphics&) const;
+    void drawReduction (juce::Graphics&, float peakReductionDb, double reducingShare) const;
+    void drawTimeAxis (juce::Graphics&) const;
+
     int columnOf (juce::int64 frame) const;
     juce::int64 firstFrameOf (int column) const;
 

@@ -5,8 +5,9 @@
 #include <cmath>
 #include <cstdint>
 
-AudioBlockWriter::AudioBlockWriter (std::unique_ptr<juce::AudioFormatWriter> w, int numChannels, int maxBlockSize)
+AudioBlockWriter::AudioBlockWriter (std::unique_ptr<juce::AudioFormatWriter> w, bool isFloat, int numChannels, int maxBlockSize)
     : writer (std::move (w)),
+      floatingPoint (isFloat),
       integerSamples ((size_t) numChannels, std::vector<int> ((size_t) maxBlockSize)),
       integerChannels ((size_t) numChannels + 1, nullptr),
       floatChannels ((size_t) numChannels + 1, nullptr)
@@ -20,7 +21,7 @@ void AudioBlockWriter::write (const juce::AudioBuffer<float>& block, int numSamp
     const auto numChannels = (int) integerSamples.size();
     bool written;
 
-    if (writer->isFloatingPoint())
+    if (floatingPoint)
     {
         for (int ch = 0; ch < numChannels; ++ch)
             floatChannels[(size_t) ch] = block.getReadPointer (ch);
@@ -44,6 +45,13 @@ void AudioBlockWriter::write (const juce::AudioBuffer<float>& block, int numSamp
             {
                 const auto level = juce::jlimit (-scale, largest, std::round ((double) source[i] * scale));
                 dest[i] = (int) (std::uint32_t) ((std::uint32_t) (std::int32_t) level << shift);
+
+                // Full scale itself lands on the largest step, which is no clipping to speak of.
+                if (std::abs (source[i]) > 1.0f)
+                {
+                    ++numClipped;
+                    largestClipped = std::max (largestClipped, std::abs (source[i]));
+                }
             }
         }
 

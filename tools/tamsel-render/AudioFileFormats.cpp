@@ -1,7 +1,9 @@
 #include "AudioFileFormats.h"
 
+#include "AudioChunkLayout.h"
 #include "RenderError.h"
 
+#include <FLAC/metadata.h>
 #include <FLAC/stream_decoder.h>
 
 #include <iomanip>
@@ -169,14 +171,29 @@ std::unique_ptr<juce::AudioFormatReader> AudioFileFormats::openReader (const juc
     if (reader == nullptr)
         throw RenderError (quoted (file) + " is not a readable WAV, AIFF or FLAC file");
 
-    const auto present = framesPresent (file, *reader);
-
-    if (present < reader->lengthInSamples)
-        throw RenderError (quoted (file) + " is cut short: its header promises " + seconds (reader->lengthInSamples, reader->sampleRate)
-                           + " but it holds " + seconds (present, reader->sampleRate) + " ("
-                           + missingLength (reader->lengthInSamples - present, reader->sampleRate) + " missing)");
-
+    checkLength (file, *reader);
     return reader;
+}
+
+void AudioFileFormats::checkLength (const juce::File& file, juce::AudioFormatReader& reader)
+{
+    const auto promised = reader.lengthInSamples;
+    const auto rate = reader.sampleRate;
+    const auto present = framesPresent (file, reader);
+
+    if (present < promised)
+        throw RenderError (quoted (file) + " is cut short: its header promises " + seconds (promised, rate)
+                           + " but it holds " + seconds (present, rate) + " (" + missingLength (promised - present, rate) + " missing)");
+
+    const auto bytesPerFrame = (juce::int64) reader.numChannels * reader.bitsPerSample / 8;
+
+    if (const auto layout = AudioChunkLayout::read (file); layout && bytesPerFrame > 0 && layout->unclaimedBytes >= bytesPerFrame)
+        throw RenderError (quoted (file) + " disagrees with its header: the header promises " + seconds (promised, rate)
+                           + " but " + seconds (layout->unclaimedBytes / bytesPerFrame, rate)
+                           + " more of audio follow; a recorder that stopped early leaves such a file");
+
+    if (promised == 0)
+        throw RenderError (quoted (file) + " holds no audio: its header promises no samples");
 }
 
 juce::AudioFormat& AudioFileFormats::formatFor (const juce::File& output)
@@ -190,24 +207,69 @@ juce::AudioFormat& AudioFileFormats::formatFor (const juce::File& output)
     return *format;
 }
 
-int AudioFileFormats::chooseBitDepth (juce::AudioFormat& format, int inputBitDepth)
+AudioFileFormats::Encoding AudioFileFormats::chooseEncoding (juce::AudioFormat& format, const juce::AudioFormatReader& input)
 {
     auto depths = format.getPossibleBitDepths();
     depths.sort();
 
-    for (auto depth : depths)
-        if (depth >= inputBitDepth)
-            return depth;
+    Encoding encoding;
+    encoding.bits = depths.getLast();
 
-    return depths.getLast();
+    for (auto depth : depths)
+    {
+        if (depth >= (int) input.bitsPerSample)
+        {
+            encoding.bits = depth;
+            break;
+        }
+    }
+
+    // Of the three formats' writers only WAV's has float, at 32 bits.
+    encoding.floatingPoint = encoding.bits == 32 && input.usesFloatingPointData;
+    return encoding;
+}
+
+juce::StringPairArray AudioFileFormats::metadataFor (const juce::File& inputFile, const juce::AudioFormatReader& input,
+                                                     juce::AudioFormat& format, juce::String& lost)
+{
+    lost = {};
+    const auto inputFormat = input.getFormatName().upToFirstOccurrenceOf (" ", false, false);
+    const auto outputFormat = format.getFormatName().upToFirstOccurrenceOf (" ", false, false);
+
+    if (inputFormat == "FLAC")
+    {
+        // JUCE's FLAC reader and writer carry no tags; libFLAC tells whether there were any.
+        FLAC__StreamMetadata* tags = nullptr;
+
+        if (FLAC__metadata_get_tags (inputFile.getFullPathName().toRawUTF8(), &tags))
+        {
+            const auto numTags = tags->data.vorbis_comment.num_comments;
+            FLAC__metadata_object_delete (tags);
+
+            if (numTags > 0)
+                lost << "its " << (int) numTags << (numTags == 1 ? " FLAC tag is" : " FLAC tags are") << " not kept: JUCE's FLAC writer carries none";
+        }
+
+        return {};
+    }
+
+    if (input.metadataValues.size() == 0)
+        return {};
+
+    if (inputFormat == outputFormat)
+        return input.metadataValues;
+
+    lost << "its " << inputFormat << " metadata is not kept in the " << outputFormat << " output";
+    return {};
 }
 
 std::unique_ptr<juce::AudioFormatWriter> AudioFileFormats::createWriter (juce::AudioFormat& format,
                                                                          std::unique_ptr<juce::OutputStream> stream,
-                                                                         double sampleRate, int numChannels, int bitDepth)
+                                                                         double sampleRate, int numChannels, int bitDepth,
+                                                                         const juce::StringPairArray& metadata)
 {
     std::unique_ptr<juce::AudioFormatWriter> writer (format.createWriterFor (stream.get(), sampleRate, (unsigned int) numChannels,
-                                                                             bitDepth, {}, 0));
+                                                                             bitDepth, metadata, 0));
 
     // On success the writer owns the stream.
     if (writer != nullptr)

@@ -40,6 +40,7 @@ namespace
 BatchRender::BatchRender (const RenderOptions& o) : options (o)
 {
     addInputs();
+    namePlots();
     refuseCollisions();
 }
 
@@ -52,10 +53,6 @@ void BatchRender::addInputs()
         entry.name = input.getFileName();
         entry.output = options.destination.getChildFile (input.getFileName());
         entry.error = error;
-
-        if (options.plot != juce::File())
-            entry.plot = options.plot.getChildFile (input.getFileNameWithoutExtension() + ".png");
-
         entries.push_back (entry);
     };
 
@@ -86,6 +83,25 @@ void BatchRender::addInputs()
     }
 }
 
+void BatchRender::namePlots()
+{
+    if (options.plot == juce::File())
+        return;
+
+    // NAME.png, or NAME.EXT.png for inputs whose names differ only in their
+    // extension (take.wav and take.aiff), so that neither loses its plot.
+    const auto plainName = [this] (const Entry& entry) { return fileKey (options.plot.getChildFile (entry.input.getFileNameWithoutExtension() + ".png")); };
+    std::map<juce::String, int> numSharing;
+
+    for (const auto& entry : entries)
+        ++numSharing[plainName (entry)];
+
+    for (auto& entry : entries)
+        entry.plot = options.plot.getChildFile ((numSharing[plainName (entry)] > 1 ? entry.input.getFileName()
+                                                                                   : entry.input.getFileNameWithoutExtension())
+                                                + ".png");
+}
+
 void BatchRender::refuseCollisions()
 {
     // Each job writes only where no other job reads or writes, so parallel
@@ -114,7 +130,12 @@ void BatchRender::refuseCollisions()
                         + quoted (entries[output->second].input);
         else if (entry.plot != juce::File())
             if (const auto [plot, plotIsNew] = plots.emplace (fileKey (entry.plot), i); ! plotIsNew)
-                entry.error = "its plot " + juce::String (quoted (entry.plot)) + " is also the plot of " + quoted (entries[plot->second].input);
+                entry.plotError = "its plot " + juce::String (quoted (entry.plot)) + " would also be the plot of "
+                                + quoted (entries[plot->second].input) + "; rendered without a plot";
+
+        // A plot that cannot be made costs only the plot, never the render.
+        if (entry.plotError.isNotEmpty())
+            entry.plot = juce::File();
     }
 }
 
@@ -131,10 +152,14 @@ bool BatchRender::run()
     {
         if (entry.error.isNotEmpty())
             std::cerr << "tamsel-render: " << entry.name << ": " << entry.error << std::endl;
-        else if (entry.warning.isNotEmpty())
-            std::cerr << "tamsel-render: warning: " << entry.name << ": " << entry.warning << std::endl;
 
-        allRendered = allRendered && entry.error.isEmpty();
+        for (const auto& warning : entry.warnings)
+            std::cerr << "tamsel-render: warning: " << entry.name << ": " << warning << std::endl;
+
+        if (entry.plotError.isNotEmpty())
+            std::cerr << "tamsel-render: " << entry.name << ": " << entry.plotError << std::endl;
+
+        allRendered = allRendered && entry.error.isEmpty() && entry.plotError.isEmpty();
     }
 
     printTable ((juce::Time::getMillisecondCounterHiRes() - startMs) / 1000.0, numWorkers);
@@ -158,21 +183,8 @@ void BatchRender::renderAll (int numWorkers)
     {
         for (auto i = nextEntry++; i < numEntries; i = nextEntry++)
         {
-            auto& entry = entries[i];
-
-            if (entry.error.isEmpty())
-            {
-                try
-                {
-                    RenderJob job (options, entry.input, entry.output, entry.plot);
-                    entry.result = job.run ([&fraction = fractions[i]] (double f) { fraction.store (f, std::memory_order_relaxed); });
-                    entry.warning = entry.result->warning;
-                }
-                catch (const std::exception& error)
-                {
-                    entry.error = error.what();
-                }
-            }
+            if (entries[i].error.isEmpty())
+                renderEntry (entries[i], fractions[i]);
 
             fractions[i] = 1.0;
 
@@ -213,6 +225,23 @@ void BatchRender::renderAll (int numWorkers)
 
     for (auto& worker : workers)
         worker.join();
+}
+
+void BatchRender::renderEntry (Entry& entry, std::atomic<double>& fraction) const
+{
+    try
+    {
+        RenderJob job (options, entry.input, entry.output, entry.plot);
+        entry.result = job.run ([&fraction] (double f) { fraction.store (f, std::memory_order_relaxed); });
+        entry.warnings = entry.result->warnings;
+
+        if (entry.result->plotError.isNotEmpty())
+            entry.plotError = entry.result->plotError;
+    }
+    catch (const std::exception& error)
+    {
+        entry.error = error.what();
+    }
 }
 
 void BatchRender::printTable (double elapsedSeconds, int numWorkers) const

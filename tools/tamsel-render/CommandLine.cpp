@@ -109,39 +109,22 @@ namespace
 
         return value;
     }
-}
 
-RenderOptions CommandLine::parse (const juce::StringArray& arguments)
-{
-    RenderOptions options;
-    juce::StringArray positional;
-
-    for (int i = 0; i < arguments.size(); ++i)
+    // One option at arguments[i], with its value, which may be the next
+    // argument (then i moves past it).
+    void parseOption (const juce::StringArray& arguments, int& i, RenderOptions& options)
     {
         auto argument = arguments[i];
-
-        if (argument == "--help" || argument == "-h")
-        {
-            options.showHelp = true;
-            return options;
-        }
-
-        if (! argument.startsWith ("-") || argument == "-")
-        {
-            positional.add (argument);
-            continue;
-        }
 
         // Values come as "--name VALUE" or "--name=VALUE"; a VALUE may itself
         // start with '-', as thresholds do.
         juce::String value;
-        bool hasValue = false;
+        const auto hasValue = argument.contains ("=");
 
-        if (argument.contains ("="))
+        if (hasValue)
         {
             value = argument.fromFirstOccurrenceOf ("=", false, false);
             argument = argument.upToFirstOccurrenceOf ("=", false, false);
-            hasValue = true;
         }
 
         if (argument == "--bypass")
@@ -150,7 +133,7 @@ RenderOptions CommandLine::parse (const juce::StringArray& arguments)
                 throw RenderError ("--bypass takes no value");
 
             options.bypass = true;
-            continue;
+            return;
         }
 
         const auto name = argument.startsWith ("--") ? argument.substring (2) : juce::String();
@@ -182,24 +165,45 @@ RenderOptions CommandLine::parse (const juce::StringArray& arguments)
             options.plot = juce::File::getCurrentWorkingDirectory().getChildFile (value);
     }
 
-    if (positional.size() < 2)
-        throw RenderError ("expected IN and OUT files (see --help)");
-
-    const auto here = juce::File::getCurrentWorkingDirectory();
-
-    for (int i = 0; i < positional.size() - 1; ++i)
-        options.inputs.add (here.getChildFile (positional[i]));
-
-    // As cp does: an existing folder at the end takes every input, even a single one.
-    options.destination = here.getChildFile (positional[positional.size() - 1]);
-    options.intoFolder = options.destination.isDirectory();
-
-    if (! options.intoFolder && positional.size() > 2)
-        throw RenderError ("with several inputs the last argument must be an existing folder, and '"
-                           + positional[positional.size() - 1].toStdString() + "' is not one (see --help)");
-
-    if (options.plot != juce::File())
+    // The positional arguments: every one but the last is an input, and the
+    // last is OUT or, as with cp, an existing folder that takes every input.
+    void placeFiles (const juce::StringArray& positional, RenderOptions& options)
     {
+        if (positional.size() < 2)
+            throw RenderError ("expected IN and OUT files (see --help)");
+
+        const auto here = juce::File::getCurrentWorkingDirectory();
+
+        for (int i = 0; i < positional.size() - 1; ++i)
+            options.inputs.add (here.getChildFile (positional[i]));
+
+        const auto& last = positional[positional.size() - 1];
+        options.destination = here.getChildFile (last);
+        options.intoFolder = options.destination.isDirectory();
+
+        // A folder as the one IN and a name that is no audio file's as OUT
+        // is a batch whose destination is missing, not an attempt to read a folder.
+        const auto folderInput = options.inputs.getFirst().isDirectory();
+        const auto namesAFolder = last.endsWithChar ('/') || last.endsWithChar (juce::File::getSeparatorChar()) || ! options.destination.hasFileExtension ("wav;aif;aiff;flac");
+
+        if (options.intoFolder || (positional.size() == 2 && ! (folderInput && namesAFolder)))
+            return;
+
+        const auto why = positional.size() > 2 ? "with several inputs" : "with a folder as IN";
+
+        if (options.destination.exists())
+            throw RenderError (std::string (why) + " the last argument must be an existing folder, and '" + last.toStdString()
+                               + "' is a file (see --help)");
+
+        throw RenderError (std::string (why) + " the last argument must be an existing folder, and '" + last.toStdString()
+                           + "' does not exist; make it first (mkdir -p '" + last.toStdString() + "')");
+    }
+
+    void checkPlot (const RenderOptions& options)
+    {
+        if (options.plot == juce::File())
+            return;
+
         if (options.intoFolder && ! options.plot.isDirectory())
             throw RenderError ("--plot must name an existing folder when rendering into a folder");
 
@@ -209,10 +213,46 @@ RenderOptions CommandLine::parse (const juce::StringArray& arguments)
         if (! options.intoFolder && ! options.plot.getParentDirectory().isDirectory())
             throw RenderError ("cannot write the plot '" + options.plot.getFullPathName().toStdString() + "': its folder does not exist");
     }
+}
 
+RenderOptions CommandLine::parse (const juce::StringArray& arguments)
+{
+    RenderOptions options;
+    juce::StringArray positional;
+
+    for (int i = 0; i < arguments.size(); ++i)
+    {
+        const auto& argument = arguments[i];
+
+        if (argument == "--help" || argument == "-h")
+        {
+            options.showHelp = true;
+            return options;
+        }
+
+        if (argument == "--version")
+        {
+            options.showVersion = true;
+            return options;
+        }
+
+        if (argument.startsWith ("-") && argument != "-")
+            parseOption (arguments, i, options);
+        else
+            positional.add (argument);
+    }
+
+    placeFiles (positional, options);
+    checkPlot (options);
     return options;
 }
 
+juce::String CommandLine::version()
+{
+    return juce::String ("tamsel-render ") + JucePlugin_VersionString + " (" + JucePlugin_Name + " by " + JucePlugin_Manufacturer + ")";
+}
+
+// Over a screen long, but one text that reads as it prints.
 juce::String CommandLine::usage()
 {
     const auto option = [] (const juce::String& text) { return text.paddedRight (' ', 22); };
@@ -226,12 +266,16 @@ juce::String CommandLine::usage()
          << "for the WAV, AIFF and FLAC files directly inside it.\n"
          << "\n"
          << "Files: WAV (.wav), AIFF (.aif, .aiff) and FLAC (.flac); OUT's extension picks\n"
-         << "its format. OUT keeps IN's sample rate, channel count (mono or stereo) and bit\n"
-         << "depth. Where OUT's format lacks that depth (FLAC: 16 and 24 bit; AIFF: 8, 16 and\n"
-         << "24 bit; WAV: 8, 16, 24 and 32-bit float) it uses the next larger depth it has,\n"
-         << "or else its largest (so 32-bit float becomes 24-bit in FLAC and AIFF).\n"
-         << "OUT appears only once it is complete. An IN that holds fewer samples than its\n"
-         << "header promises (a cut-off copy) is refused, with the length missing.\n"
+         << "its format. OUT keeps IN's sample rate, channel count (mono or stereo), bit\n"
+         << "depth and, from WAV into WAV and AIFF into AIFF, its metadata. Where OUT's\n"
+         << "format lacks that depth (FLAC: 16 and 24 bit; AIFF: 8, 16 and 24 bit; WAV: 8,\n"
+         << "16, 24 and 32 bit, 32 also as float) it uses the next larger depth it has, or\n"
+         << "else its largest (so 32-bit float becomes 24-bit in FLAC and AIFF). A warning\n"
+         << "names samples clipped at full scale and metadata left behind.\n"
+         << "OUT appears only once it is complete; a link as OUT is written through, and an\n"
+         << "OUT that may not be written is refused. An IN that holds fewer samples than its\n"
+         << "header promises (a cut-off copy), or more audio than its header counts, or none,\n"
+         << "is refused.\n"
          << "\n"
          << "Options:\n";
 
@@ -250,19 +294,22 @@ juce::String CommandLine::usage()
          << option ("  --plot FILE.png") << "also draw the input's waveform, the high band's level\n"
          << option ("") << "against the threshold and the gain reduction over time;\n"
          << option ("") << "into a FOLDER, --plot names a folder for one NAME.png\n"
-         << option ("") << "per input\n"
+         << option ("") << "per input (NAME.EXT.png where two inputs share a NAME)\n"
          << option ("  -h, --help") << "print this text and exit\n"
+         << option ("  --version") << "print the version and exit\n"
          << "\n"
          << "Output: for one file, one summary line: duration, peak gain reduction (the\n"
-         << "largest reduction any channel applied at the end of a block), the share of\n"
-         << "blocks that ended reducing, time taken and realtime factor. Into a FOLDER, a\n"
-         << "progress line while it runs, then a table (file, duration, peak reduction,\n"
-         << "share of time reducing); each file that fails is named on stderr with its\n"
-         << "error while the others finish.\n"
+         << "largest reduction any channel applied to any sample), the share of samples\n"
+         << "reduced, time taken and realtime factor. Into a FOLDER, a progress line\n"
+         << "while it runs, then a table (file, duration, peak reduction, share of time\n"
+         << "reducing); each file that fails is named on stderr with its error while the\n"
+         << "others finish. A plot that cannot be made is named the same way; its file is\n"
+         << "still rendered.\n"
          << "\n"
          << "A crossover above the highest frequency that acts at a file's sample rate\n"
          << "(just under half the rate) is held there, and a warning says so.\n"
          << "\n"
-         << "Exit status: 0 when every file was rendered, 1 otherwise.\n";
+         << "Exit status: 0 when every file was rendered (with its plot, if asked for),\n"
+         << "1 otherwise.\n";
     return text;
 }

@@ -10,4 +10,7 @@ class CommandLine
 public:
     static RenderOptions parse (const juce::StringArray& arguments);
     static juce::String usage();
+
+    // "tamsel-render VERSION (PRODUCT by COMPANY)", from the plug-in's identity.
+    static juce::String version();
 };

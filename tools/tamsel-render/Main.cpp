@@ -23,6 +23,12 @@ int main (int argc, char* argv[])
             return 0;
         }
 
+        if (options.showVersion)
+        {
+            std::cout << CommandLine::version() << std::endl;
+            return 0;
+        }
+
         if (options.intoFolder)
             return BatchRender (options).run() ? 0 : 1;
 
@@ -34,11 +40,16 @@ int main (int argc, char* argv[])
             result = job.run ([&] (double fraction) { progressBar.update (fraction); });
         }
 
-        if (result.warning.isNotEmpty())
-            std::cerr << "tamsel-render: warning: " << result.warning << std::endl;
+        for (const auto& warning : result.warnings)
+            std::cerr << "tamsel-render: warning: " << warning << std::endl;
 
         std::cout << job.summarise (result) << std::endl;
-        return 0;
+
+        if (result.plotError.isEmpty())
+            return 0;
+
+        std::cerr << "tamsel-render: " << result.plotError << std::endl;
+        return 1;
     }
     catch (const RenderError& error)
     {

@@ -54,12 +54,32 @@ juce::String OfflineRenderer::parameterText (const char* id) const
     return processor.valueTreeState.getParameter (id)->getCurrentValueAsText();
 }
 
+void OfflineRenderer::checkFinite (juce::int64 position, int numSamples) const
+{
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        const auto* samples = buffer.getReadPointer (ch);
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            if (! std::isfinite (samples[i]))
+            {
+                std::ostringstream where;
+                where.precision (3);
+                where << std::fixed << (double) (position + i) / sampleRate;
+                throw RenderError ("the input has a sample that is not a number (NaN or infinity) at "
+                                   + where.str() + " s, channel " + std::to_string (ch + 1));
+            }
+        }
+    }
+}
+
 OfflineRenderer::Activity OfflineRenderer::render (juce::AudioFormatReader& reader, AudioBlockWriter& writer, ActivityPlot* plot,
                                                    const std::function<void (double)>& progress)
 {
     const auto length = reader.lengthInSamples;
-    float lowestGainDb = 0.0f;
-    juce::int64 reducingFrames = 0;
+    auto peakReductionDb = 0.0f;
+    juce::int64 reducedSamples = 0; // over every channel
 
     for (juce::int64 position = 0; position < length; position += blockSize)
     {
@@ -68,22 +88,7 @@ OfflineRenderer::Activity OfflineRenderer::render (juce::AudioFormatReader& read
         if (! reader.read (&buffer, 0, numSamples, position, true, true))
             throw RenderError ("cannot read the input file at sample " + std::to_string (position));
 
-        for (int ch = 0; ch < numChannels; ++ch)
-        {
-            const auto* samples = buffer.getReadPointer (ch);
-
-            for (int i = 0; i < numSamples; ++i)
-            {
-                if (! std::isfinite (samples[i]))
-                {
-                    std::ostringstream where;
-                    where.precision (3);
-                    where << std::fixed << (double) (position + i) / sampleRate;
-                    throw RenderError ("the input has a sample that is not a number (NaN or infinity) at "
-                                       + where.str() + " s, channel " + std::to_string (ch + 1));
-                }
-            }
-        }
+        checkFinite (position, numSamples);
 
         // A view of the block's length over the one buffer, as a host hands over a short last block.
         juce::AudioBuffer<float> block (buffer.getArrayOfWritePointers(), numChannels, numSamples);
@@ -93,28 +98,28 @@ OfflineRenderer::Activity OfflineRenderer::render (juce::AudioFormatReader& read
 
         processor.processBlock (block, midi);
 
-        auto blockGainDb = 0.0f, blockEnvelope = 0.0f;
+        auto blockDeepestGain = 1.0f, blockEnvelope = 0.0f;
 
         for (int ch = 0; ch < numChannels; ++ch)
         {
-            blockGainDb = std::min (blockGainDb, processor.channelStates[ch]->gainDb.load (std::memory_order_relaxed));
-            blockEnvelope = std::max (blockEnvelope, processor.channelStates[ch]->envelope);
+            const auto& state = *processor.channelStates[ch];
+            blockDeepestGain = std::min (blockDeepestGain, state.deepestGain);
+            blockEnvelope = std::max (blockEnvelope, state.envelope);
+            reducedSamples += state.reducedSamples;
         }
 
-        lowestGainDb = std::min (lowestGainDb, blockGainDb);
-
-        if (blockGainDb < 0.0f)
-            reducingFrames += numSamples;
+        const auto blockReductionDb = blockDeepestGain < 1.0f ? -juce::Decibels::gainToDecibels (blockDeepestGain, -100.0f) : 0.0f;
+        peakReductionDb = std::max (peakReductionDb, blockReductionDb);
 
         if (plot != nullptr)
-            plot->addBlockEnd (position, numSamples, blockEnvelope, 0.0f - blockGainDb);
+            plot->addBlockEnd (position, numSamples, blockEnvelope, blockReductionDb);
 
         writer.write (block, numSamples);
         progress ((double) (position + numSamples) / (double) length);
     }
 
     Activity activity;
-    activity.peakReductionDb = 0.0f - lowestGainDb; // never -0
-    activity.reducingShare = length > 0 ? (double) reducingFrames / (double) length : 0.0;
+    activity.peakReductionDb = peakReductionDb;
+    activity.reducingShare = length > 0 ? (double) reducedSamples / (double) (length * numChannels) : 0.0;
     return activity;
 }

@@ -14,12 +14,12 @@ class ActivityPlot;
 class OfflineRenderer
 {
 public:
-    // What the processor did to the file, from the gain that each channel's
-    // record published at the end of every block.
+    // What the processor did to the file, from every sample's gain (the
+    // records gather it over each block), so the block size changes nothing.
     struct Activity
     {
         float peakReductionDb = 0.0f; // the largest reduction, 0 or above
-        double reducingShare = 0.0;   // share of the blocks that ended with a reduction
+        double reducingShare = 0.0;   // share of the samples reduced, over every channel
     };
 
     OfflineRenderer (const RenderOptions& options, int numChannels, double sampleRate);
@@ -38,6 +38,9 @@ public:
 
 private:
     void setParameter (const juce::String& id, float value);
+
+    // Throws RenderError naming the first sample of the block in the buffer that is not finite.
+    void checkFinite (juce::int64 position, int numSamples) const;
 
     TAMSELAudioProcessor processor;
     juce::AudioBuffer<float> buffer; // one block, sized here: processing allocates nothing

@@ -2,20 +2,24 @@
 
 #include "ActivityPlot.h"
 #include "AudioBlockWriter.h"
-#include "AudioFileFormats.h"
 #include "DeEsserEngine.h"
-#include "InterruptCleanup.h"
+#include "OutputFile.h"
 #include "ParameterTable.h"
 #include "RenderError.h"
+#include "WavFormatChunk.h"
 
 #include <filesystem>
-#include <optional>
 
 namespace
 {
     std::string quoted (const juce::File& file)
     {
         return "'" + file.getFullPathName().toStdString() + "'";
+    }
+
+    juce::String depthText (int bits, bool floatingPoint)
+    {
+        return juce::String (bits) + (floatingPoint ? "-bit float" : "-bit");
     }
 
     // The engine holds the crossover just under Nyquist, so above that a
@@ -31,6 +35,19 @@ namespace
              + juce::String (juce::roundToInt (highest)) + " Hz, the highest that acts at this file's rate of "
              + juce::String (sampleRate, 0) + " Hz (Nyquist " + juce::String (juce::roundToInt (sampleRate / 2.0))
              + " Hz); it is held there, so little or nothing is reduced";
+    }
+
+    juce::String clippingWarning (const AudioBlockWriter& writer, const RenderJob::Result& result)
+    {
+        if (writer.getNumClipped() == 0)
+            return {};
+
+        // Only WAV has float samples, and only a float input gets them.
+        const auto hint = result.inputFloat && result.formatName != "WAV" ? juce::String ("; a WAV output keeps them as float") : juce::String();
+
+        return juce::String (writer.getNumClipped()) + (writer.getNumClipped() == 1 ? " sample" : " samples")
+             + " above full scale (up to +" + juce::String (juce::Decibels::gainToDecibels (writer.getLargestClipped()), 1)
+             + " dBFS) were clipped in the " + depthText (result.output.bits, false) + " " + result.formatName + " output" + hint;
     }
 }
 
@@ -56,99 +73,138 @@ void RenderJob::checkFiles() const
         throw RenderError ("cannot write " + quoted (output) + ": its folder does not exist");
 }
 
+std::unique_ptr<juce::AudioFormatReader> RenderJob::openInput (AudioFileFormats& formats) const
+{
+    auto reader = formats.openReader (input);
+
+    if (reader->numChannels < 1 || reader->numChannels > 2)
+        throw RenderError (quoted (input) + " has " + std::to_string (reader->numChannels)
+                           + " channels; only mono and stereo files can be rendered");
+
+    return reader;
+}
+
+RenderJob::Result RenderJob::describe (const juce::AudioFormatReader& reader, juce::AudioFormat& format)
+{
+    Result result;
+    result.numChannels = (int) reader.numChannels;
+    result.sampleRate = reader.sampleRate;
+    result.inputBits = (int) reader.bitsPerSample;
+    result.inputFloat = reader.usesFloatingPointData;
+    result.output = AudioFileFormats::chooseEncoding (format, reader);
+    result.formatName = format.getFormatName().upToFirstOccurrenceOf (" ", false, false);
+    result.durationSeconds = (double) reader.lengthInSamples / reader.sampleRate;
+    return result;
+}
+
 RenderJob::Result RenderJob::run (const std::function<void (double)>& progress)
 {
     checkFiles();
 
     AudioFileFormats formats;
-    auto reader = formats.openReader (input);
-    const auto numChannels = (int) reader->numChannels;
-    const auto sampleRate = reader->sampleRate;
-
-    if (numChannels < 1 || numChannels > 2)
-        throw RenderError (quoted (input) + " has " + std::to_string (numChannels)
-                           + " channels; only mono and stereo files can be rendered");
-
+    const auto reader = openInput (formats);
     auto& format = formats.formatFor (output);
-
-    Result result;
-    result.numChannels = numChannels;
-    result.sampleRate = sampleRate;
-    result.inputBits = (int) reader->bitsPerSample;
-    result.outputBits = AudioFileFormats::chooseBitDepth (format, result.inputBits);
-    result.formatName = format.getFormatName().upToFirstOccurrenceOf (" ", false, false);
-    result.durationSeconds = (double) reader->lengthInSamples / sampleRate;
-
-    const juce::TemporaryFile temporary (output, juce::TemporaryFile::useHiddenFile);
-    const InterruptCleanup cleanup (temporary.getFile());
-    auto stream = std::make_unique<juce::FileOutputStream> (temporary.getFile());
-
-    if (! stream->openedOk())
-        throw RenderError ("cannot write in " + quoted (output.getParentDirectory()) + ": "
-                           + stream->getStatus().getErrorMessage().toStdString());
-
-    AudioBlockWriter writer (AudioFileFormats::createWriter (format, std::move (stream), sampleRate, numChannels, result.outputBits),
-                             numChannels, options.blockSize);
+    auto result = describe (*reader, format);
+    OutputFile finished (output, "OUT");
 
     const auto startMs = juce::Time::getMillisecondCounterHiRes();
     std::optional<ActivityPlot> activityPlot;
+    renderInto (finished, *reader, format, result, activityPlot, progress);
+
+    // A file that does not read back whole (a full disk) never becomes OUT.
+    checkReadsBackWhole (formats, finished.getTemporary(), *reader);
+    finished.commit();
+
+    if (activityPlot)
+        drawPlot (*activityPlot, result);
+
+    result.elapsedSeconds = (juce::Time::getMillisecondCounterHiRes() - startMs) / 1000.0;
+    return result;
+}
+
+void RenderJob::renderInto (const OutputFile& file, juce::AudioFormatReader& reader, juce::AudioFormat& format, Result& result,
+                            std::optional<ActivityPlot>& activityPlot, const std::function<void (double)>& progress) const
+{
+    auto stream = std::make_unique<juce::FileOutputStream> (file.getTemporary());
+
+    if (! stream->openedOk())
+        throw RenderError ("cannot write in " + quoted (file.getTarget().getParentDirectory()) + ": "
+                           + stream->getStatus().getErrorMessage().toStdString());
+
+    juce::String lostMetadata;
+    const auto metadata = AudioFileFormats::metadataFor (input, reader, format, lostMetadata);
+    AudioBlockWriter writer (AudioFileFormats::createWriter (format, std::move (stream), result.sampleRate, result.numChannels,
+                                                             result.output.bits, metadata),
+                             result.output.floatingPoint, result.numChannels, options.blockSize);
 
     {
-        OfflineRenderer renderer (options, numChannels, sampleRate);
-
-        const auto frequencyHz = renderer.parameterValue (ParameterIds::frequency);
+        OfflineRenderer renderer (options, result.numChannels, result.sampleRate);
 
         if (! options.bypass)
-            result.warning = crossoverWarning (frequencyHz, sampleRate);
-
-        ActivityPlot::Settings settings;
-        settings.sampleRate = sampleRate;
-        settings.thresholdDb = renderer.parameterValue (ParameterIds::threshold);
-        settings.thresholdText = renderer.parameterText (ParameterIds::threshold);
-        settings.bypassed = options.bypass;
-        settings.details << "threshold " << settings.thresholdText << "   crossover " << renderer.parameterText (ParameterIds::frequency);
-
-        if (frequencyHz > DeEsserEngine::highestCrossoverHz (sampleRate))
-            settings.details << " (acts as " << juce::roundToInt (DeEsserEngine::highestCrossoverHz (sampleRate)) << " Hz here)";
-
-        settings.details << "   ratio " << renderer.parameterText (ParameterIds::ratio)
-                         << "   attack " << renderer.parameterText (ParameterIds::attack)
-                         << "   release " << renderer.parameterText (ParameterIds::release);
+            result.warnings.add (crossoverWarning (renderer.parameterValue (ParameterIds::frequency), result.sampleRate));
 
         if (plot != juce::File())
-            activityPlot.emplace (settings, reader->lengthInSamples);
+            activityPlot.emplace (makePlot (renderer, result.sampleRate, reader.lengthInSamples));
 
-        result.activity = renderer.render (*reader, writer, activityPlot ? &*activityPlot : nullptr, progress);
+        result.activity = renderer.render (reader, writer, activityPlot ? &*activityPlot : nullptr, progress);
     }
 
     writer.finish();
 
-    // A file that does not read back whole (a full disk) never becomes OUT.
-    const auto readsBackWhole = [&]
+    if (result.output.bits == 32 && result.formatName == "WAV")
+        WavFormatChunk::complete (file.getTemporary(), result.output.floatingPoint);
+
+    result.warnings.add (clippingWarning (writer, result));
+    result.warnings.add (lostMetadata);
+    result.warnings.removeEmptyStrings();
+}
+
+ActivityPlot RenderJob::makePlot (const OfflineRenderer& renderer, double sampleRate, juce::int64 length) const
+{
+    ActivityPlot::Settings settings;
+    settings.sampleRate = sampleRate;
+    settings.thresholdDb = renderer.parameterValue (ParameterIds::threshold);
+    settings.thresholdText = renderer.parameterText (ParameterIds::threshold);
+    settings.bypassed = options.bypass;
+    settings.details << "threshold " << settings.thresholdText << "   crossover " << renderer.parameterText (ParameterIds::frequency);
+
+    if (renderer.parameterValue (ParameterIds::frequency) > DeEsserEngine::highestCrossoverHz (sampleRate))
+        settings.details << " (acts as " << juce::roundToInt (DeEsserEngine::highestCrossoverHz (sampleRate)) << " Hz here)";
+
+    settings.details << "   ratio " << renderer.parameterText (ParameterIds::ratio)
+                     << "   attack " << renderer.parameterText (ParameterIds::attack)
+                     << "   release " << renderer.parameterText (ParameterIds::release);
+
+    return ActivityPlot (settings, length);
+}
+
+void RenderJob::checkReadsBackWhole (AudioFileFormats& formats, const juce::File& written, const juce::AudioFormatReader& reader)
+{
+    try
     {
-        try
-        {
-            const auto written = formats.openReader (temporary.getFile());
-            return written->lengthInSamples == reader->lengthInSamples && (int) written->numChannels == numChannels;
-        }
-        catch (const RenderError&)
-        {
-            return false;
-        }
-    };
+        const auto back = formats.openReader (written);
 
-    if (! readsBackWhole())
-        throw RenderError ("the output file came out incomplete (is the disk full?)");
+        if (back->lengthInSamples == reader.lengthInSamples && back->numChannels == reader.numChannels)
+            return;
+    }
+    catch (const RenderError&)
+    {
+    }
 
-    if (! temporary.overwriteTargetFileWithTemporary())
-        throw RenderError ("cannot rename the finished file to " + quoted (output));
+    throw RenderError ("the output file came out incomplete (is the disk full?)");
+}
 
-    if (activityPlot)
-        ActivityPlot::writePng (activityPlot->draw (input.getFileName(), result.activity.peakReductionDb, result.activity.reducingShare),
+void RenderJob::drawPlot (const ActivityPlot& activityPlot, Result& result) const
+{
+    try
+    {
+        ActivityPlot::writePng (activityPlot.draw (input.getFileName(), result.activity.peakReductionDb, result.activity.reducingShare),
                                 plot);
-
-    result.elapsedSeconds = (juce::Time::getMillisecondCounterHiRes() - startMs) / 1000.0;
-    return result;
+    }
+    catch (const RenderError& error)
+    {
+        result.plotError = error.what();
+    }
 }
 
 juce::String RenderJob::summarise (const Result& result) const
@@ -156,10 +212,11 @@ juce::String RenderJob::summarise (const Result& result) const
     juce::String summary;
     summary << input.getFileName() << " -> " << output.getFileName() << ": "
             << juce::String (result.durationSeconds, 2) << " s of " << juce::String (result.sampleRate, 0) << " Hz "
-            << (result.numChannels == 1 ? "mono" : "stereo") << ", " << result.outputBits << "-bit " << result.formatName;
+            << (result.numChannels == 1 ? "mono" : "stereo") << ", " << depthText (result.output.bits, result.output.floatingPoint)
+            << " " << result.formatName;
 
-    if (result.outputBits != result.inputBits)
-        summary << " (from " << result.inputBits << "-bit)";
+    if (result.output.bits != result.inputBits || result.output.floatingPoint != result.inputFloat)
+        summary << " (from " << depthText (result.inputBits, result.inputFloat) << ")";
 
     summary << ", peak gain reduction " << juce::String (result.activity.peakReductionDb, 1) << " dB"
             << ", reducing " << juce::roundToInt (result.activity.reducingShare * 100.0) << "% of the time"

@@ -34,5 +34,5 @@ struct RenderOptions
     // A PNG file for one render; in a batch, the folder for one NAME.png per input.
     juce::File plot;
 
-    bool showHelp = false;
+    bool showHelp = false, showVersion = false;
 };
