@@ -3,30 +3,30 @@
 # (~/.vst3, ~/.lv2) and de-esses the bundled voice clip. Installs missing
 # Debian packages first (as root, or through sudo).
 set -euo pipefail
-root=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=Builds/common.sh
+source "$(dirname "$0")/Builds/common.sh"
 build="$root/build"
 
 "$root/Builds/install-packages.sh" "$root/Builds/packages.txt"
 
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTAMSEL_BUILD_TESTS=OFF
-cmake --build "$build" -j"$(nproc)" --target TAMSEL_VST3 TAMSEL_VST3_Presets TAMSEL_LV2 TAMSEL_Standalone tamsel-render
+configure_preset release
+build_preset release
+load_identity "$build"
 
 # Run through sudo, the plug-ins still belong to the user who asked for them.
 user=${SUDO_USER:-$(id -un)}
 home=$(getent passwd "$user" | cut -d: -f6)
 artefacts="$build/TAMSEL_artefacts/Release"
 for format in vst3 lv2; do
-    bundle=$(find "$artefacts" -maxdepth 2 -iname "TAMSEL.$format" | head -n 1)
+    bundle="$artefacts/${format^^}/$TAMSEL_PRODUCT_NAME.$format"
     mkdir -p "$home/.$format"
-    rm -rf "$home/.$format/TAMSEL.$format"
+    rm -rf "$home/.$format/$TAMSEL_PRODUCT_NAME.$format"
     cp -r "$bundle" "$home/.$format/"
     chown -R "$user": "$home/.$format"
-    echo "Installed $home/.$format/TAMSEL.$format"
+    echo "Installed $home/.$format/$TAMSEL_PRODUCT_NAME.$format"
 done
 
 # VST3 hosts offer a maker's presets from ~/.vst3/presets/<maker>/<plug-in>/.
-# shellcheck source=/dev/null
-source "$build/identity.sh"
 presets="$home/.vst3/presets/$TAMSEL_COMPANY_NAME/$TAMSEL_PRODUCT_NAME"
 rm -rf "$presets"
 mkdir -p "$presets"

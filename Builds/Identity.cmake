@@ -24,3 +24,10 @@ string(JOIN "\n" TAMSEL_PACKAGE_DESCRIPTION
     "down while it is above a threshold. The package holds the VST3 and LV2"
     "plug-ins, a standalone application and tamsel-render, which de-esses audio"
     "files from the command line.")
+
+# Derived for hosts' and scripts' eyes: the categories as VST3 writes them,
+# and the processor's class ID, which JUCE's VST3 wrapper forms from two
+# fixed words and the manufacturer and plug-in codes.
+list(JOIN TAMSEL_VST3_CATEGORIES "|" TAMSEL_VST3_CATEGORY_TEXT)
+string(HEX "${TAMSEL_MANUFACTURER_CODE}${TAMSEL_PLUGIN_CODE}" tamsel_codes_hex)
+string(TOUPPER "ABCDEF019182FAEB${tamsel_codes_hex}" TAMSEL_VST3_CLASS_ID)

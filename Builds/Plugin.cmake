@@ -40,12 +40,16 @@ endif()
 
 target_include_directories(TAMSEL PUBLIC ${PROJECT_SOURCE_DIR}/Source)
 
+# What every program of ours that compiles JUCE's modules leaves out of them.
+add_library(tamsel-juce-options INTERFACE)
+target_compile_definitions(tamsel-juce-options INTERFACE
+    JUCE_WEB_BROWSER=0
+    JUCE_USE_CURL=0
+    JUCE_VST3_CAN_REPLACE_VST2=0
+    JUCE_DISPLAY_SPLASH_SCREEN=0)
+
 target_compile_definitions(TAMSEL
     PUBLIC
-        JUCE_WEB_BROWSER=0
-        JUCE_USE_CURL=0
-        JUCE_VST3_CAN_REPLACE_VST2=0
-        JUCE_DISPLAY_SPLASH_SCREEN=0
         JUCE_USE_FLAC=1
         JUCE_INCLUDE_FLAC_CODE=0
         JUCE_USE_OGGVORBIS=0
@@ -60,6 +64,7 @@ target_link_libraries(TAMSEL
         juce::juce_dsp
         juce::juce_gui_extra
     PUBLIC
+        tamsel-juce-options
         PkgConfig::FLAC
         juce::juce_recommended_config_flags
         juce::juce_recommended_warning_flags)
@@ -87,6 +92,16 @@ function(tamsel_use_shared_code target)
         "$<FILTER:$<TARGET_PROPERTY:TAMSEL,INCLUDE_DIRECTORIES>,INCLUDE,^${JUCE_MODULES_DIR}/?>")
     target_compile_definitions(${target} PRIVATE
         $<TARGET_PROPERTY:TAMSEL,COMPILE_DEFINITIONS>)
+endfunction()
+
+# A program that hosts VST3 plug-ins through JUCE's own classes compiles the
+# JUCE modules it links again, with VST3 hosting on, so that neither the
+# plug-in nor the shared code carries it.
+function(tamsel_use_juce_vst3_hosting target)
+    target_link_libraries(${target} PRIVATE tamsel-juce-options juce::juce_recommended_config_flags)
+    target_compile_definitions(${target} PRIVATE
+        JUCE_GLOBAL_MODULE_SETTINGS_INCLUDED=1
+        JUCE_PLUGINHOST_VST3=1)
 endfunction()
 
 # A Linux plug-in module of our own glue exports only the entry points its

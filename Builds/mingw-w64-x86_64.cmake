@@ -19,8 +19,17 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 # JUCE's CMake package is the build machine's own: it brings juceaide, which
-# runs here during the build.
+# runs here during the build. It sits in the machine's multiarch folder, which
+# a search for Windows does not look in.
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE BOTH)
+if(NOT JUCE_DIR)
+    file(GLOB tamsel_juce_configs /usr/lib/*/cmake/JUCE-*/JUCEConfig.cmake)
+    if(tamsel_juce_configs)
+        list(GET tamsel_juce_configs 0 tamsel_juce_config)
+        get_filename_component(tamsel_juce_dir ${tamsel_juce_config} DIRECTORY)
+        set(JUCE_DIR ${tamsel_juce_dir} CACHE PATH "The build machine's JUCE package")
+    endif()
+endif()
 if(TAMSEL_WINDOWS_PREFIX)
     set(ENV{PKG_CONFIG_LIBDIR} "${TAMSEL_WINDOWS_PREFIX}/lib/pkgconfig:/usr/${TAMSEL_MINGW_TRIPLET}/lib/pkgconfig")
     set(ENV{PKG_CONFIG_SYSROOT_DIR} "")

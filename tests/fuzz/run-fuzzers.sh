@@ -1,24 +1,21 @@
 #!/usr/bin/env bash
 # Runs every fuzz target for the given time each:
-#   tests/fuzz/run-fuzzers.sh SECONDS [ASAN_BUILD_FOLDER]
-# The folder (default build-asan in the repository) is configured with
-# tests/sanitizers/configure.sh asan when it is not yet. New inputs found go
-# to a scratch folder, not into the committed corpus; a crash leaves its
-# input there and fails the script.
+#   tests/fuzz/run-fuzzers.sh SECONDS
+# The fuzzers build in the tree of the asan preset (build-asan), configured
+# here when it is not yet. New inputs found go to a scratch folder, not into
+# the committed corpus; a crash leaves its input there and fails the script.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-root=$(cd "$here/../.." && pwd)
-seconds=${1:?usage: $0 SECONDS [ASAN_BUILD_FOLDER]}
-build=${2:-$root/build-asan}
+# shellcheck source=../../Builds/common.sh
+source "$here/../../Builds/common.sh"
+seconds=${1:?usage: $0 SECONDS}
+build="$root/build-asan"
 
-[ -f "$build/build.ninja" ] || "$root/tests/sanitizers/configure.sh" asan "$build"
+[ -f "$build/build.ninja" ] || configure_preset asan > /dev/null
+build_preset fuzzers
 
-targets=(tamsel-state-fuzzer:state)
-[ -d "$root/Platforms/AAX" ] && targets+=(tamsel-aax-chunk-fuzzer:aax)
-
-names=()
-for entry in "${targets[@]}"; do names+=("${entry%%:*}"); done
-cmake --build "$build" --target "${names[@]}"
+# Each fuzzer with the corpus it starts from.
+targets=(tamsel-state-fuzzer:state tamsel-aax-chunk-fuzzer:aax)
 
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT

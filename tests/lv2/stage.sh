@@ -10,17 +10,15 @@
 # out as tamsel-render makes them. Usage: stage.sh <build folder>
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-root=$(cd "$here/../.." && pwd)
+# shellcheck source=../../Builds/common.sh
+source "$here/../../Builds/common.sh"
 build=$(cd "${1:?usage: stage.sh <build folder>}" && pwd)
 bundles="$build/TAMSEL_artefacts/Release/LV2"
 render="$build/tools/tamsel-render/tamsel-render"
 
-# shellcheck source=/dev/null
-source "$build/identity.sh"
+load_identity "$build"
 uri=$TAMSEL_LV2_URI
 name=$TAMSEL_PRODUCT_NAME
-
-fail() { echo "lv2: $*" >&2; exit 1; }
 
 # shellcheck source=../support/stage-session.sh
 source "$here/../support/stage-session.sh"

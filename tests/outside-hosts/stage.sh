@@ -6,20 +6,19 @@
 # Usage: stage.sh <build folder>
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=../../Builds/common.sh
+source "$here/../../Builds/common.sh"
 build=$(cd "${1:?usage: stage.sh <build folder>}" && pwd)
-vst3="$build/TAMSEL_artefacts/Release/VST3/TAMSEL.vst3"
-lv2="$build/TAMSEL_artefacts/Release/LV2/TAMSEL.lv2"
 
-# shellcheck source=/dev/null
-source "$build/identity.sh"
+load_identity "$build"
 name=$TAMSEL_PRODUCT_NAME
 maker=$TAMSEL_COMPANY_NAME
 version=$TAMSEL_VERSION
 uri=$TAMSEL_LV2_URI
 categories=$TAMSEL_VST3_CATEGORIES
-vst3uid=ABCDEF019182FAEB4F72766E546D736C
-
-fail() { echo "outside-hosts: $*" >&2; exit 1; }
+vst3uid=$TAMSEL_VST3_CLASS_ID
+vst3="$build/TAMSEL_artefacts/Release/VST3/$name.vst3"
+lv2="$build/TAMSEL_artefacts/Release/LV2/$name.lv2"
 expect() { grep -qF -- "$2" <<<"$1" || fail "expected '$2' in: $1"; }
 
 # shellcheck source=../support/stage-session.sh

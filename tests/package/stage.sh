@@ -7,16 +7,14 @@
 # behind; lintian finds no error. Usage: stage.sh <build folder>
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-root=$(cd "$here/../.." && pwd)
+# shellcheck source=../../Builds/common.sh
+source "$here/../../Builds/common.sh"
 build=$(cd "${1:?usage: stage.sh <build folder>}" && pwd)
 
-# shellcheck source=/dev/null
-source "$build/identity.sh"
+load_identity "$build"
 name=$TAMSEL_PRODUCT_NAME
 package=${name,,}
 deb="$build/${package}_${TAMSEL_VERSION}_amd64.deb"
-
-fail() { echo "package: $*" >&2; exit 1; }
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -8,11 +8,12 @@
 #   tools/memory-probe/measure.sh [build folder]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-root=$(cd "$here/../.." && pwd)
+# shellcheck source=../../Builds/common.sh
+source "$here/../../Builds/common.sh"
 build=${1:-$root/build}
 
 "$root/Builds/install-packages.sh" "$root/Builds/packages.txt" "$here/packages.txt"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release > /dev/null
+configure_preset tests -B "$build" > /dev/null
 cmake --build "$build" --target tamsel-memory-probe >&2
 probe="$build/tools/memory-probe/tamsel-memory-probe"
 

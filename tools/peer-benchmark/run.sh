@@ -5,7 +5,8 @@
 #   tools/peer-benchmark/run.sh [build folder] [--runs N] [--minutes M]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
-root=$(cd "$here/../.." && pwd)
+# shellcheck source=../../Builds/common.sh
+source "$here/../../Builds/common.sh"
 build="$root/build"
 if [ $# -gt 0 ] && [ "${1#--}" = "$1" ]; then
     build=$1
@@ -15,7 +16,7 @@ fi
 "$root/Builds/install-packages.sh" "$root/Builds/packages.txt" "$here/packages.txt"
 
 # Configuring again picks up lilv if it was just installed.
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release > /dev/null
+configure_preset tests -B "$build" > /dev/null
 cmake --build "$build" --target tamsel-peer-benchmark >&2
 
 shopt -s nullglob
