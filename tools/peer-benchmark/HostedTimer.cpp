@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 namespace
@@ -47,50 +48,18 @@ int fail (const juce::String& message)
     std::fprintf (stderr, "tamsel-hosted-timer: %s\n", message.toRawUTF8());
     return 1;
 }
-} // namespace
 
-int main (int argc, char** argv)
+// The material, channel after channel, looped: a block can start at any frame.
+struct LoopedMaterial
 {
-    if (argc < 5)
-        return fail ("usage: tamsel-hosted-timer BUNDLE MATERIAL THRESHOLD_DB FRAMES [REFERENCE]");
+    std::vector<float> samples;
+    size_t length = samples.size() / numChannels;
 
-    const juce::ScopedJuceInitialiser_GUI juce;
-    const auto cwd = juce::File::getCurrentWorkingDirectory();
-    const auto material = readFloats (cwd.getChildFile (argv[2]));
-    const juce::String thresholdText (argv[3]);
-    const auto totalFrames = (size_t) std::max (1LL, std::atoll (argv[4]));
-    const auto reference = argc > 5 ? readFloats (cwd.getChildFile (argv[5])) : std::vector<float>();
-
-    const auto length = material.size() / numChannels;
-    if (length == 0)
-        return fail ("cannot read the material");
-
-    juce::VST3PluginFormat format;
-    juce::OwnedArray<juce::PluginDescription> found;
-    format.findAllTypesForFile (found, juce::String (argv[1]));
-    if (found.isEmpty())
-        return fail ("no VST3 plug-in in " + juce::String (argv[1]));
-
-    juce::String error;
-    auto plugin = format.createInstanceFromDescription (*found.getFirst(), sampleRate, blockSize, error);
-    if (plugin == nullptr)
-        return fail ("the plug-in did not load: " + error);
-
-    for (auto* parameter : plugin->getParameters())
-        if (parameter->getName (64) == "Threshold")
-            parameter->setValueNotifyingHost (parameter->getValueForText (thresholdText));
-
-    plugin->setPlayConfigDetails (numChannels, numChannels, sampleRate, blockSize);
-    plugin->prepareToPlay (sampleRate, blockSize);
-
-    juce::AudioBuffer<float> block (numChannels, blockSize);
-    juce::MidiBuffer midi;
-
-    const auto load = [&] (size_t frame)
+    void copyInto (juce::AudioBuffer<float>& block, size_t frame) const
     {
         for (int ch = 0; ch < numChannels; ++ch)
         {
-            const auto* source = material.data() + (size_t) ch * length;
+            const auto* source = samples.data() + (size_t) ch * length;
             auto* destination = block.getWritePointer (ch);
             auto start = frame % length;
             for (int i = 0; i < blockSize;)
@@ -101,37 +70,105 @@ int main (int argc, char** argv)
                 start = 0;
             }
         }
-    };
+    }
+};
 
-    // The first pass checks the output against the reference without
-    // timing; the plug-in is then prepared afresh, as at the start of playback.
-    float largestDifference = 0.0f;
+std::unique_ptr<juce::AudioPluginInstance> loadPlugin (const juce::String& bundle, juce::String& error)
+{
+    juce::VST3PluginFormat format;
+    juce::OwnedArray<juce::PluginDescription> found;
+    format.findAllTypesForFile (found, bundle);
+    if (found.isEmpty())
+    {
+        error = "no VST3 plug-in in " + bundle;
+        return {};
+    }
+
+    auto plugin = format.createInstanceFromDescription (*found.getFirst(), sampleRate, blockSize, error);
+    if (plugin == nullptr)
+        error = "the plug-in did not load: " + error;
+
+    return plugin;
+}
+
+// The largest difference of the output for the first blocks from the
+// reference, which holds as many frames per channel as it has.
+float largestDifference (juce::AudioPluginInstance& plugin, const LoopedMaterial& material, const std::vector<float>& reference)
+{
+    juce::AudioBuffer<float> block (numChannels, blockSize);
+    juce::MidiBuffer midi;
+    float largest = 0.0f;
     const auto referenceFrames = reference.size() / numChannels;
+
     for (size_t frame = 0; frame + blockSize <= referenceFrames; frame += blockSize)
     {
-        load (frame);
-        plugin->processBlock (block, midi);
+        material.copyInto (block, frame);
+        plugin.processBlock (block, midi);
         for (int ch = 0; ch < numChannels; ++ch)
             for (int i = 0; i < blockSize; ++i)
-                largestDifference = std::max (largestDifference,
-                                              std::abs (block.getSample (ch, i) - reference[(size_t) ch * referenceFrames + frame + (size_t) i]));
+                largest = std::max (largest, std::abs (block.getSample (ch, i) - reference[(size_t) ch * referenceFrames + frame + (size_t) i]));
     }
-    plugin->releaseResources();
-    plugin->prepareToPlay (sampleRate, blockSize);
 
-    // Loading the block is timed alone and taken off, as for the others.
+    return largest;
+}
+
+// Thread CPU seconds spent processing the frames. Loading the blocks is
+// timed alone and taken off, as for the peers.
+double processingSeconds (juce::AudioPluginInstance& plugin, const LoopedMaterial& material, size_t totalFrames)
+{
+    juce::AudioBuffer<float> block (numChannels, blockSize);
+    juce::MidiBuffer midi;
+
     const auto t0 = threadCpuSeconds();
     for (size_t frame = 0; frame < totalFrames; frame += blockSize)
-        load (frame);
+        material.copyInto (block, frame);
     const auto t1 = threadCpuSeconds();
     for (size_t frame = 0; frame < totalFrames; frame += blockSize)
     {
-        load (frame);
-        plugin->processBlock (block, midi);
+        material.copyInto (block, frame);
+        plugin.processBlock (block, midi);
     }
     const auto t2 = threadCpuSeconds();
 
+    return (t2 - t1) - (t1 - t0);
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    if (argc < 5)
+        return fail ("usage: tamsel-hosted-timer BUNDLE MATERIAL THRESHOLD_DB FRAMES [REFERENCE]");
+
+    const juce::ScopedJuceInitialiser_GUI juce;
+    const auto cwd = juce::File::getCurrentWorkingDirectory();
+    const LoopedMaterial material { readFloats (cwd.getChildFile (argv[2])) };
+    const juce::String thresholdText (argv[3]);
+    const auto totalFrames = (size_t) std::max (1LL, std::atoll (argv[4]));
+    const auto reference = argc > 5 ? readFloats (cwd.getChildFile (argv[5])) : std::vector<float>();
+
+    if (material.length == 0)
+        return fail ("cannot read the material");
+
+    juce::String error;
+    const auto plugin = loadPlugin (juce::String (argv[1]), error);
+    if (plugin == nullptr)
+        return fail (error);
+
+    for (auto* parameter : plugin->getParameters())
+        if (parameter->getName (64) == "Threshold")
+            parameter->setValueNotifyingHost (parameter->getValueForText (thresholdText));
+
+    plugin->setPlayConfigDetails (numChannels, numChannels, sampleRate, blockSize);
+    plugin->prepareToPlay (sampleRate, blockSize);
+
+    // The first pass checks the output against the reference without
+    // timing; the plug-in is then prepared afresh, as at the start of playback.
+    const auto difference = largestDifference (*plugin, material, reference);
     plugin->releaseResources();
-    std::printf ("%.9f %.3g\n", (t2 - t1) - (t1 - t0), (double) largestDifference);
+    plugin->prepareToPlay (sampleRate, blockSize);
+
+    const auto seconds = processingSeconds (*plugin, material, totalFrames);
+    plugin->releaseResources();
+    std::printf ("%.9f %.3g\n", seconds, (double) difference);
     return 0;
 }

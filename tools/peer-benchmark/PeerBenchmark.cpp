@@ -79,17 +79,62 @@ struct Resonator
     }
 };
 
-// Syllables of voiced vowels (a glottal pulse train through three formants),
-// hissed "s" and "sh" sounds (noise bands centred near 7 and 4.5 kHz, which
-// reach well past 12 kHz), short "t" bursts and pauses with a noise floor.
-// The right channel is the same voice a little quieter and 0.3 ms later,
-// as from a second microphone.
+using Uniform = std::uniform_real_distribution<float>;
+
+// A voiced vowel: a glottal pulse train through three formants, its pitch
+// falling a little and wavering, under an arch. The pulse train's phase runs
+// on from vowel to vowel.
+void writeVowel (float* out, size_t n, std::mt19937& random, Uniform& uniform, double& phase)
+{
+    static constexpr std::array<std::array<double, 3>, 4> formants {{ { 730, 1090, 2440 }, { 270, 2290, 3010 }, { 570, 840, 2410 }, { 440, 1020, 2240 } }};
+    const auto& f = formants[(size_t) std::uniform_int_distribution<int> (0, 3) (random)];
+    Resonator r1 (f[0], 90), r2 (f[1], 110), r3 (f[2], 170);
+    const auto f0 = 100.0 + 80.0 * std::uniform_real_distribution<double> (0.0, 1.0) (random);
+
+    for (size_t i = 0; i < n; ++i)
+    {
+        const auto t = (double) i / (double) n;
+        phase += (f0 * (1.0 + 0.08 * (0.5 - t)) + 3.0 * std::sin (2.0 * juce::MathConstants<double>::pi * 5.5 * (double) i / sampleRate)) / sampleRate;
+        const auto pulse = phase >= 1.0 ? 1.0f : 0.0f;
+        phase -= std::floor (phase);
+        const auto x = pulse + 0.02f * uniform (random);
+        const auto shaped = r1 (x) + 0.6f * r2 (x) + 0.3f * r3 (x);
+        out[i] = 0.9f * (float) std::sin (juce::MathConstants<double>::pi * t) * shaped;
+    }
+}
+
+// An "s" or "sh": two bands of noise around the centre, under a rounded arch.
+void writeHiss (float* out, size_t n, double centre, std::mt19937& random, Uniform& uniform)
+{
+    Resonator band1 (centre, 5000), band2 (centre * 1.6, 7000);
+    const auto level = 0.5f + 1.5f * std::uniform_real_distribution<float> (0.0f, 1.0f) (random);
+
+    for (size_t i = 0; i < n; ++i)
+    {
+        const auto t = (double) i / (double) n;
+        const auto envelope = (float) std::pow (std::sin (juce::MathConstants<double>::pi * t), 0.7);
+        const auto noise = uniform (random);
+        out[i] = level * envelope * (band1 (noise) + 0.7f * band2 (noise));
+    }
+}
+
+// A "t": a burst of noise dying away.
+void writeBurst (float* out, size_t n, std::mt19937& random, Uniform& uniform)
+{
+    for (size_t i = 0; i < n; ++i)
+        out[i] = 0.3f * (float) std::exp (-6.0 * (double) i / (double) n) * uniform (random);
+}
+
+// Syllables of voiced vowels, hissed "s" and "sh" sounds (noise bands centred
+// near 7 and 4.5 kHz, which reach well past 12 kHz), short "t" bursts and
+// pauses with a noise floor. The right channel is the same voice a little
+// quieter and 0.3 ms later, as from a second microphone.
 Material synthesiseVoice (double seconds)
 {
     const auto total = (size_t) (seconds * sampleRate);
     std::vector<float> voice (total, 0.0f);
     std::mt19937 random (20240521);
-    std::uniform_real_distribution<float> uniform (-1.0f, 1.0f);
+    Uniform uniform (-1.0f, 1.0f);
 
     size_t pos = 0;
     double phase = 0.0;
@@ -97,48 +142,24 @@ Material synthesiseVoice (double seconds)
     {
         const auto kind = std::uniform_int_distribution<int> (0, 9) (random);
         const auto ms = [&] (int lo, int hi) { return (size_t) (std::uniform_int_distribution<int> (lo, hi) (random) * sampleRate / 1000.0); };
+        auto* out = voice.data() + pos;
 
-        if (kind < 5) // vowel
+        if (kind < 5)
         {
             const auto n = std::min (ms (120, 350), total - pos);
-            static constexpr std::array<std::array<double, 3>, 4> formants {{ { 730, 1090, 2440 }, { 270, 2290, 3010 }, { 570, 840, 2410 }, { 440, 1020, 2240 } }};
-            const auto& f = formants[(size_t) std::uniform_int_distribution<int> (0, 3) (random)];
-            Resonator r1 (f[0], 90), r2 (f[1], 110), r3 (f[2], 170);
-            const auto f0 = 100.0 + 80.0 * std::uniform_real_distribution<double> (0.0, 1.0) (random);
-
-            for (size_t i = 0; i < n; ++i)
-            {
-                const auto t = (double) i / (double) n;
-                phase += (f0 * (1.0 + 0.08 * (0.5 - t)) + 3.0 * std::sin (2.0 * juce::MathConstants<double>::pi * 5.5 * (double) i / sampleRate)) / sampleRate;
-                const auto pulse = phase >= 1.0 ? 1.0f : 0.0f;
-                phase -= std::floor (phase);
-                const auto x = pulse + 0.02f * uniform (random);
-                const auto shaped = r1 (x) + 0.6f * r2 (x) + 0.3f * r3 (x);
-                voice[pos + i] = 0.9f * (float) std::sin (juce::MathConstants<double>::pi * t) * shaped;
-            }
+            writeVowel (out, n, random, uniform, phase);
             pos += n;
         }
-        else if (kind < 8) // "s" or "sh"
+        else if (kind < 8)
         {
             const auto n = std::min (ms (80, 220), total - pos);
-            const auto centre = kind < 7 ? 7000.0 : 4500.0;
-            Resonator band1 (centre, 5000), band2 (centre * 1.6, 7000);
-            const auto level = 0.5f + 1.5f * std::uniform_real_distribution<float> (0.0f, 1.0f) (random);
-
-            for (size_t i = 0; i < n; ++i)
-            {
-                const auto t = (double) i / (double) n;
-                const auto envelope = (float) std::pow (std::sin (juce::MathConstants<double>::pi * t), 0.7);
-                const auto noise = uniform (random);
-                voice[pos + i] = level * envelope * (band1 (noise) + 0.7f * band2 (noise));
-            }
+            writeHiss (out, n, kind < 7 ? 7000.0 : 4500.0, random, uniform);
             pos += n;
         }
-        else if (kind < 9) // "t"
+        else if (kind < 9)
         {
             const auto n = std::min (ms (15, 35), total - pos);
-            for (size_t i = 0; i < n; ++i)
-                voice[pos + i] = 0.3f * (float) std::exp (-6.0 * (double) i / (double) n) * uniform (random);
+            writeBurst (out, n, random, uniform);
             pos += n;
         }
         else // pause
@@ -752,92 +773,94 @@ std::string format (const char* pattern, double value)
     std::snprintf (text, sizeof (text), pattern, value);
     return text;
 }
-} // namespace
 
-int main (int argc, char** argv)
+//==============================================================================
+struct Options
 {
     int runs = 5;
     double minutes = 10.0;
-    juce::File input;
+    juce::File input; // none: synthetic voice
+};
+
+Options parseOptions (int argc, char** argv)
+{
+    Options options;
 
     for (int i = 1; i + 1 < argc; i += 2)
     {
         const std::string option = argv[i];
         if (option == "--runs")
-            runs = std::max (1, std::atoi (argv[i + 1]));
+            options.runs = std::max (1, std::atoi (argv[i + 1]));
         else if (option == "--minutes")
-            minutes = std::max (0.01, std::atof (argv[i + 1]));
+            options.minutes = std::max (0.01, std::atof (argv[i + 1]));
         else if (option == "--input")
-            input = juce::File::getCurrentWorkingDirectory().getChildFile (argv[i + 1]);
+            options.input = juce::File::getCurrentWorkingDirectory().getChildFile (argv[i + 1]);
     }
 
-    try
+    return options;
+}
+
+const std::array<Scenario, 2> scenarios {{
+    { "Default settings", DeEsserEngine::Settings {}, 0.125f, 0.0f },
+    { "Reducing every sibilant", DeEsserEngine::Settings { -60.0f, 12000.0f, 1.0f, 50.0f, 8.0f }, 0.000976563f, -50.0f },
+}};
+
+// Every processor through every scenario, and the table of what it cost.
+class Comparison
+{
+public:
+    Comparison (const Material& m, const Options& o)
+        : material (m), options (o),
+          frames ((size_t) std::ceil (o.minutes * 60.0 * sampleRate / blockSize) * blockSize),
+          harness (m, frames), hosted (m)
     {
-        const auto material = input == juce::File() ? synthesiseVoice (30.0) : loadClip (input);
-        const auto frames = (size_t) std::ceil (minutes * 60.0 * sampleRate / blockSize) * blockSize;
-        Harness harness (material, frames);
+    }
 
-        EngineCandidate engine;
-        PlainCandidate plain;
-        CalfCandidate calf;
-        TapCandidate tap;
-        HostedPlugin hosted (material);
-        const std::array<Candidate*, 4> candidates { &engine, &plain, &calf, &tap };
+    // Times every row through one scenario, runs times over, and keeps each
+    // row's median; then how far the engine and the hosted VST3 stray from
+    // the plain reading and the engine.
+    void measure (size_t s)
+    {
+        hosted.setReference (harness.reference (engine, scenarios[s], 200));
 
-        const std::array<Scenario, 2> scenarios {{
-            { "Default settings", DeEsserEngine::Settings {}, 0.125f, 0.0f },
-            { "Reducing every sibilant", DeEsserEngine::Settings { -60.0f, 12000.0f, 1.0f, 50.0f, 8.0f }, 0.000976563f, -50.0f },
-        }};
-
-        // Rows: the hosted VST3, then the in-process candidates.
-        constexpr size_t numRows = 5, hostedRow = 0;
-        const std::array<std::string, numRows> names { "TAMSEL VST3, hosted through JUCE", candidates[0]->name(), candidates[1]->name(),
-                                                       candidates[2]->name(), candidates[3]->name() };
-
-        // nanoseconds per sample per channel, per scenario and row
-        std::array<std::array<double, numRows>, 2> ns {};
-        std::array<std::array<double, numRows>, 2> reducing {};
-        std::array<float, 2> difference {};
-        std::array<double, 2> hostedDifference {};
-        const auto samples = (double) frames * numChannels;
-
-        for (size_t s = 0; s < scenarios.size(); ++s)
+        std::array<std::vector<double>, numRows> perRun;
+        for (int run = 0; run < options.runs; ++run)
         {
-            hosted.setReference (harness.reference (engine, scenarios[s], 200));
+            const auto h = hosted.time (scenarios[s], frames);
+            perRun[hostedRow].push_back (1.0e9 * h.seconds / samples());
+            hostedDifference[s] = std::max (hostedDifference[s], h.difference);
 
-            std::array<std::vector<double>, numRows> perRun;
-            for (int run = 0; run < runs; ++run)
+            // Loading the block is common to all, so it is timed alone and taken off.
+            const auto loading = harness.time (nullptr, scenarios[s]).seconds;
+            for (size_t c = 0; c < candidates.size(); ++c)
             {
-                const auto h = hosted.time (scenarios[s], frames);
-                perRun[hostedRow].push_back (1.0e9 * h.seconds / samples);
-                hostedDifference[s] = std::max (hostedDifference[s], h.difference);
-
-                // Loading the block is common to all, so it is timed alone and taken off.
-                const auto loading = harness.time (nullptr, scenarios[s]).seconds;
-                for (size_t c = 0; c < candidates.size(); ++c)
-                {
-                    const auto t = harness.time (candidates[c], scenarios[s]);
-                    perRun[c + 1].push_back (1.0e9 * (t.seconds - loading) / samples);
-                    reducing[s][c + 1] = t.reducingShare;
-                }
-                std::fprintf (stderr, "%s, run %d of %d done\n", scenarios[s].name.c_str(), run + 1, runs);
+                const auto t = harness.time (candidates[c], scenarios[s]);
+                perRun[c + 1].push_back (1.0e9 * (t.seconds - loading) / samples());
+                reducing[s][c + 1] = t.reducingShare;
             }
-
-            for (size_t r = 0; r < numRows; ++r)
-                ns[s][r] = median (perRun[r]);
-
-            difference[s] = harness.largestDifference (engine, plain, scenarios[s]);
+            std::fprintf (stderr, "%s, run %d of %d done\n", scenarios[s].name.c_str(), run + 1, options.runs);
         }
 
+        for (size_t r = 0; r < numRows; ++r)
+            ns[s][r] = median (perRun[r]);
+
+        difference[s] = harness.largestDifference (engine, plain, scenarios[s]);
+    }
+
+    void printTable() const
+    {
         std::printf ("CPU time per sample per channel (thread CPU time, median of %d runs), %.1f min of 48 kHz stereo in %d-frame blocks; "
-                     "material: %s.\n\n", runs, minutes, blockSize, material.description.c_str());
+                     "material: %s.\n\n", options.runs, options.minutes, blockSize, material.description.c_str());
         std::printf ("| Processor | %s: ns | x hosted TAMSEL | %s: ns | x hosted TAMSEL |\n", scenarios[0].name.c_str(), scenarios[1].name.c_str());
         std::printf ("|---|---:|---:|---:|---:|\n");
         for (size_t r = 0; r < numRows; ++r)
-            std::printf ("| %s | %s | %s | %s | %s |\n", names[r].c_str(),
+            std::printf ("| %s | %s | %s | %s | %s |\n", rowName (r).c_str(),
                          format ("%.2f", ns[0][r]).c_str(), format ("%.2f", ns[0][r] / ns[0][hostedRow]).c_str(),
                          format ("%.2f", ns[1][r]).c_str(), format ("%.2f", ns[1][r] / ns[1][hostedRow]).c_str());
+    }
 
+    void printNotes() const
+    {
         const auto fastestPeer = [&] (size_t s) { return std::min (ns[s][3], ns[s][4]); };
         std::printf ("\nFastest peer / hosted TAMSEL: %.2f (default), %.2f (reducing every sibilant); target at least 3.\n",
                      fastestPeer (0) / ns[0][hostedRow], fastestPeer (1) / ns[1][hostedRow]);
@@ -854,6 +877,48 @@ int main (int argc, char** argv)
                      (double) difference[0], (double) difference[1]);
         std::printf ("Largest |hosted VST3 - engine| over the first 200 blocks: %.3g (default), %.3g (every sibilant).\n",
                      hostedDifference[0], hostedDifference[1]);
+    }
+
+private:
+    // Rows: the hosted VST3, then the in-process candidates.
+    static constexpr size_t numRows = 5, hostedRow = 0;
+
+    std::string rowName (size_t r) const { return r == hostedRow ? "TAMSEL VST3, hosted through JUCE" : candidates[r - 1]->name(); }
+    double samples() const { return (double) frames * numChannels; }
+
+    const Material& material;
+    const Options options;
+    const size_t frames;
+    Harness harness;
+    EngineCandidate engine;
+    PlainCandidate plain;
+    CalfCandidate calf;
+    TapCandidate tap;
+    HostedPlugin hosted;
+    const std::array<Candidate*, numRows - 1> candidates { &engine, &plain, &calf, &tap };
+
+    // Per scenario and row: nanoseconds per sample per channel, the share of
+    // blocks ending in reduction.
+    std::array<std::array<double, numRows>, 2> ns {}, reducing {};
+    std::array<float, 2> difference {};
+    std::array<double, 2> hostedDifference {};
+};
+} // namespace
+
+int main (int argc, char** argv)
+{
+    const auto options = parseOptions (argc, argv);
+
+    try
+    {
+        const auto material = options.input == juce::File() ? synthesiseVoice (30.0) : loadClip (options.input);
+        Comparison comparison (material, options);
+
+        for (size_t s = 0; s < scenarios.size(); ++s)
+            comparison.measure (s);
+
+        comparison.printTable();
+        comparison.printNotes();
     }
     catch (const std::exception& e)
     {
