@@ -2,7 +2,8 @@
 -- URI, or VST3 by its unique id, found through the scanner's cache) on a stereo
 -- track monitoring its input, reports what Ardour sees of the plug-in, and
 -- feeds a JACK source through the track for a while (a recorder outside
--- taps the track's output).
+-- taps the track's output); then lists the presets Ardour offers for it
+-- and, if TAMSEL_LOAD_PRESETS is 1, loads each and reports its values.
 local id = os.getenv ("TAMSEL_PLUGIN_ID")
 local kind = ARDOUR.PluginType[os.getenv ("TAMSEL_PLUGIN_TYPE")]
 local dir = os.getenv ("TAMSEL_SESSION_DIR")
@@ -42,5 +43,34 @@ print ("output-ports=" .. track:output ():audio (0):name () .. "|" .. track:outp
 print ("active=" .. tostring (proc:active ()))
 io.stdout:flush ()
 ARDOUR.LuaAPI.usleep (seconds * 1000000)
+
+-- Then the presets Ardour offers for it, and when asked each loaded in
+-- turn, with the values it leaves.
+local labels = {}
+for info in ARDOUR.LuaAPI.list_plugins ():iter () do
+	if info.unique_id == id and info.type == kind then
+		for record in info:get_presets (false):iter () do
+			table.insert (labels, record.label)
+		end
+	end
+end
+for _, label in ipairs (labels) do
+	if os.getenv ("TAMSEL_LOAD_PRESETS") == "1" then
+		local record = plug:preset_by_label (label)
+		print ("preset=" .. label .. "|" .. tostring (record ~= nil and plug:load_preset (record)))
+		local control = 0
+		for j = 0, plug:parameter_count () - 1 do
+			if plug:parameter_is_control (j) and plug:parameter_is_input (j) then
+				local ok
+				print (string.format ("value=%s|%s|%.9g", label, plug:parameter_label (j), ARDOUR.LuaAPI.get_processor_param (proc, control, ok)))
+				control = control + 1
+			end
+		end
+	else
+		print ("preset=" .. label)
+	end
+end
+print ("presets-done")
+io.stdout:flush ()
 
 close_session ()

@@ -2,7 +2,8 @@
 # Loads the built plug-in in hosts from Debian's packages: Ardour's VST3
 # scanner indexes the VST3, and headless Ardour (ardour7-lua on a dummy JACK
 # server) inserts the LV2, then the VST3, on a track and runs sibilant-like
-# bursts on the left and a low tone on the right through it.
+# bursts on the left and a low tone on the right through it; then it lists
+# each format's factory presets and applies the LV2's.
 # Usage: stage.sh <build folder>
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -57,7 +58,7 @@ start_session() {
 
     # Headless Ardour only lists VST3 bundles the scanner above has cached
     # (under HOME), found on VST3_PATH at the very path that was scanned.
-    TAMSEL_PLUGIN_TYPE="$1" TAMSEL_PLUGIN_ID="$2" TAMSEL_SESSION_DIR="$session/ardour" \
+    TAMSEL_PLUGIN_TYPE="$1" TAMSEL_PLUGIN_ID="$2" TAMSEL_SESSION_DIR="$session/ardour" TAMSEL_LOAD_PRESETS="$4" \
     TAMSEL_LEFT_SOURCE="sibilance:240_bpm" TAMSEL_RIGHT_SOURCE="body:240_bpm" TAMSEL_PROCESS_SECONDS=8 \
     LV2_PATH="$(dirname "$lv2")" VST3_PATH="$(dirname "$vst3")" \
     timeout 120 ardour7-lua "$here/ardour-insert.lua" > "$session/ardour.log" 2>&1 &
@@ -82,11 +83,12 @@ start_session() {
 # Now and then, on a loaded two-core machine, JACK's dummy server reads
 # garbage off a client's socket and drops Ardour. Such a session is started
 # afresh, three times at most; what the host reports and does is checked on
-# the one that held together. Takes the format and the plug-in's id.
+# the one that held together. Takes the format, the plug-in's id and
+# whether Ardour is to load the presets.
 take() {
     echo "-- Ardour with the $1 on a track"
     for attempt in 1 2 3; do
-        start_session "$1" "$2" "$attempt" && break
+        start_session "$1" "$2" "$attempt" "$3" && break
         echo "the JACK session fell apart (attempt $attempt): $(grep -h -m 3 -i 'halted\|error' "$session"/*.log || true)"
         stop_processes
         [ "$attempt" -lt 3 ] || fail "no JACK session with Ardour came together: $(cat "$session/ardour.log" "$session/jackd.log")"
@@ -108,8 +110,44 @@ take() {
 
     awk -v h="$highChange" -v l="$lowChange" 'BEGIN { exit !(h != "-inf" && h < -6 && h > -60 && l > -1 && l < 1) }' \
         || fail "Ardour's output through the $1 is not de-essed: 16 kHz changed by $highChange dB, 200 Hz by $lowChange dB"
+
+    for _ in $(seq 300); do
+        grep -qs '^presets-done' "$session/ardour.log" && break
+        sleep 0.2
+    done
+    offered=$(sed -n 's/^preset=\([^|]*\).*/\1/p' "$session/ardour.log" | sort | paste -sd ' ')
+    [ "$offered" = "$preset_labels" ] || fail "Ardour offers the $1 presets '$offered', not '$preset_labels'"
+    if [ "$3" = 1 ]; then
+        grep '^preset=' "$session/ardour.log" | grep -v '|true$' && fail "Ardour could not load these $1 presets"
+        # Parameters by their names without spaces or case, as the symbols are.
+        sed -n 's/^value=//p' "$session/ardour.log" | awk -F'|' '{ name = tolower($2); gsub(/ /, "", name); print $1, name, $3 }' \
+            | awk 'NR == FNR { want[$1 " " $2] = $3; next } ($1 " " $2 in want) { if ($3 + 0 != want[$1 " " $2] + 0) bad = bad " " $1 ":" $2; seen[$1 " " $2] = 1 }
+                   END { for (k in want) if (!(k in seen)) bad = bad " " k " (not shown)"; if (bad != "") { print bad; exit 1 } }' \
+                "$work/preset-values.txt" - > "$work/preset-mismatch.txt" \
+            || fail "Ardour's values after loading the $1 presets differ from the bundle's in:$(cat "$work/preset-mismatch.txt")"
+        echo "$1: Ardour loads the presets $offered with the bundle's values"
+    else
+        echo "$1: Ardour offers the presets $offered"
+    fi
     stop_processes
 }
-take LV2 "$uri"
-take VST3 "$vst3uid"
-echo "Ardour hosts the VST3 index, the LV2 and the VST3 as expected."
+
+# The factory presets as the LV2 bundle states them, one "label symbol value"
+# line a port (symbols in lower case), and their labels.
+sordi "file://$lv2/presets.ttl" | awk '
+    function unquote(text) { sub(/^"/, "", text); sub(/"(\^\^.*)?$/, "", text); return text }
+    $2 == "<http://www.w3.org/2000/01/rdf-schema#label>" { label[$1] = unquote($3) }
+    $2 == "<http://lv2plug.in/ns/lv2core#port>" { owner[$3] = $1 }
+    $2 == "<http://lv2plug.in/ns/lv2core#symbol>" { symbol[$1] = tolower(unquote($3)) }
+    $2 == "<http://lv2plug.in/ns/ext/presets#value>" { value[$1] = unquote($3) }
+    END { for (port in owner) print label[owner[port]], symbol[port], value[port] }' > "$work/preset-values.txt"
+preset_labels=$(cut -d' ' -f1 "$work/preset-values.txt" | sort -u | paste -sd ' ')
+
+# Headless Ardour lists a VST3's preset files but does not come back from
+# loading one: it waits inside its own restartComponent, which the plug-in
+# calls while it restores.
+mkdir -p "$HOME/.vst3/presets/$maker/$name"
+cp "$build"/vst3-presets/*.vstpreset "$HOME/.vst3/presets/$maker/$name/"
+take LV2 "$uri" 1
+take VST3 "$vst3uid" 0
+echo "Ardour hosts the VST3 index, the LV2 and the VST3, and their presets, as expected."
