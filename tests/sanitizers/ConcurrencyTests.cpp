@@ -17,7 +17,7 @@
 
 namespace
 {
-    // The editor's 33 ms timer reads these, and nothing else of the engine's.
+    // The editor's timer reads these, and nothing else of the engine's.
     class EditorLikeReader : private juce::Timer
     {
     public:

@@ -1,4 +1,4 @@
-// One repaint of the whole editor as its 33 ms timer asks for it: the scaled
+// One repaint of the whole editor as its timer asks for it: the scaled
 // background, handle, rotated indicator, icon, both bubbles, the lit meter and
 // the glow overlay with both glows and its mask. Target: 4 ms or less.
 #include "ComponentSearch.h"
