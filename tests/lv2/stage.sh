@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs the built LV2 in hosts from Debian's packages: lv2_validate checks the
-# bundle's description; headless jalv on a dummy JACK server processes a
+# bundle's description; lv2apply runs it on a mono file, as the renderer
+# does; headless jalv on a dummy JACK server processes a
 # voice with settings given as -c controls, which must come out as
 # tamsel-render makes it at the same settings, and lists the factory presets
 # and applies each, which must set its controls as the bundle's presets say;
@@ -60,6 +61,21 @@ wait_for_port() {
     done
     return 1
 }
+
+echo "-- lv2apply, a mono host"
+# lv2apply feeds a mono file's one channel to both stereo inputs; each output
+# must be the renderer's mono result, within the one 16-bit step that the two
+# round differently.
+sox "$root/examples/sibilant-voice.wav" -b 16 -c 1 "$work/mono.wav" remix 1
+timeout 60 lv2apply -i "$work/mono.wav" -o "$work/mono-lv2apply.wav" "$uri" > "$work/lv2apply.log" 2>&1 \
+    || fail "lv2apply failed: $(cat "$work/lv2apply.log")"
+"$render" "$work/mono.wav" "$work/mono-render.wav" > /dev/null
+for channel in 1 2; do
+    sox "$work/mono-lv2apply.wav" "$work/mono-lv2apply-$channel.wav" remix "$channel"
+    difference=$(sox -m -v 1 "$work/mono-lv2apply-$channel.wav" -v -1 "$work/mono-render.wav" -n stat 2>&1 | awk '/Maximum amplitude/ { print $3 }')
+    awk -v d="$difference" 'BEGIN { exit !(d < 1.5 / 32768) }' || fail "lv2apply's output $channel differs from tamsel-render's mono one by $difference"
+done
+echo "lv2apply's two outputs against tamsel-render's mono one: $difference"
 
 echo "-- jalv, headless, with -c settings"
 # The voice on the left and at half its level on the right, so that the two
@@ -186,4 +202,4 @@ awk -v d="$from_defaults" 'BEGIN { exit !(d > 0.01) }' || fail "Audacity used th
 # One 16-bit step is 1/32768; the two round the same result to 16 bits.
 awk -v d="$difference" 'BEGIN { exit !(d < 1.5 / 32768) }' || fail "Audacity's export differs from tamsel-render's by $difference"
 
-echo "The LV2 is valid, processes in jalv and Audacity as tamsel-render does, applies its presets in jalv and shows its face in jalv.gtk3."
+echo "The LV2 is valid, processes in lv2apply (mono), jalv and Audacity as tamsel-render does, applies its presets in jalv and shows its face in jalv.gtk3."
