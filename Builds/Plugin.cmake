@@ -2,6 +2,11 @@
 # (all of our code and the JUCE modules, compiled once) and one thin target
 # per format around it.
 
+# No multiply-add is fused behind the code's back (GCC fuses by default where
+# the processor has the instruction, as aarch64 does): every target rounds as
+# the source says, so the builds for each processor give the same bits.
+add_compile_options(-ffp-contract=off)
+
 juce_add_plugin(TAMSEL
     PRODUCT_NAME            "${TAMSEL_PRODUCT_NAME}"
     COMPANY_NAME            "${TAMSEL_COMPANY_NAME}"
@@ -39,6 +44,15 @@ if(TAMSEL_IMAGES)
 endif()
 
 target_include_directories(TAMSEL PUBLIC ${PROJECT_SOURCE_DIR}/Source)
+
+# The engine's vector layer is SIMDe (header-only, the same for every target),
+# read from the build machine through a folder that holds it alone, so that a
+# cross-compiler finds no other of the machine's headers there.
+find_path(TAMSEL_SIMDE_DIR simde/x86/sse2.h NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+set(tamsel_simde_include ${PROJECT_BINARY_DIR}/simde-include)
+file(MAKE_DIRECTORY ${tamsel_simde_include})
+file(CREATE_LINK ${TAMSEL_SIMDE_DIR}/simde ${tamsel_simde_include}/simde SYMBOLIC)
+target_include_directories(TAMSEL SYSTEM PRIVATE ${tamsel_simde_include})
 
 # What every program of ours that compiles JUCE's modules leaves out of them.
 add_library(tamsel-juce-options INTERFACE)

@@ -1,9 +1,6 @@
 #include "DeEsserEngine.h"
 
-#include <juce_dsp/juce_dsp.h>
-
-#include <emmintrin.h>
-#include <xmmintrin.h>
+#include "FloatLanes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -253,20 +250,20 @@ namespace
             std::copy (angles, angles + numAngles, x);
             std::fill (x + numAngles, x + rounded, angles[numAngles - 1]);
 
-            const auto invQs = _mm_set1_ps (invQ), two = _mm_set1_ps (2.0f), minusTwo = _mm_set1_ps (-2.0f);
+            const auto invQs = FloatLanes::expand (invQ), two = FloatLanes::expand (2.0f), minusTwo = FloatLanes::expand (-2.0f);
             for (int k = 0; k < rounded; k += 4)
             {
-                const auto angle = _mm_load_ps (x + k);
+                const auto angle = FloatLanes::load (x + k);
                 const auto s = sine (angle), c = cosine (angle);
-                const auto ss = _mm_mul_ps (s, s), cc = _mm_mul_ps (c, c), sc = _mm_mul_ps (_mm_mul_ps (s, c), invQs);
-                const auto r = _mm_div_ps (_mm_set1_ps (1.0f), _mm_add_ps (_mm_add_ps (cc, sc), ss));
+                const auto ss = s * s, cc = c * c, sc = (s * c) * invQs;
+                const auto r = FloatLanes::expand (1.0f) / ((cc + sc) + ss);
 
-                const auto lowB0 = _mm_mul_ps (ss, r), highB0 = _mm_mul_ps (cc, r);
-                const auto poleA1 = _mm_mul_ps (_mm_mul_ps (two, _mm_sub_ps (ss, cc)), r);
-                const auto poleA2 = _mm_mul_ps (_mm_add_ps (_mm_sub_ps (cc, sc), ss), r);
+                const auto lowB0 = ss * r, highB0 = cc * r;
+                const auto poleA1 = (two * (ss - cc)) * r;
+                const auto poleA2 = ((cc - sc) + ss) * r;
 
                 store (b0 + 2 * k, lowB0, highB0);
-                store (b1 + 2 * k, _mm_mul_ps (two, lowB0), _mm_mul_ps (minusTwo, highB0));
+                store (b1 + 2 * k, two * lowB0, minusTwo * highB0);
                 store (b2 + 2 * k, lowB0, highB0);
                 store (a1 + 2 * k, poleA1, poleA1);
                 store (a2 + 2 * k, poleA2, poleA2);
@@ -274,29 +271,29 @@ namespace
         }
 
         // Four low-pass values and four high-pass values into eight slots, pairwise.
-        static void store (float* slots, __m128 low, __m128 high) noexcept
+        static void store (float* slots, FloatLanes low, FloatLanes high) noexcept
         {
-            _mm_store_ps (slots, _mm_unpacklo_ps (low, high));
-            _mm_store_ps (slots + 4, _mm_unpackhi_ps (low, high));
+            FloatLanes::interleaveLow (low, high).store (slots);
+            FloatLanes::interleaveHigh (low, high).store (slots + 4);
         }
 
         // Taylor series for x in [0.3, pi/2 - 0.3], cut where the next term
         // falls well under float rounding (x^13 / 13! and x^14 / 14!).
-        static __m128 sine (__m128 x) noexcept
+        static FloatLanes sine (FloatLanes x) noexcept
         {
-            const auto xx = _mm_mul_ps (x, x);
-            auto sum = _mm_set1_ps (-1.0f / 39916800.0f);
+            const auto xx = x * x;
+            auto sum = FloatLanes::expand (-1.0f / 39916800.0f);
             for (const auto term : { 1.0f / 362880.0f, -1.0f / 5040.0f, 1.0f / 120.0f, -1.0f / 6.0f, 1.0f })
-                sum = _mm_add_ps (_mm_mul_ps (sum, xx), _mm_set1_ps (term));
-            return _mm_mul_ps (sum, x);
+                sum = sum * xx + FloatLanes::expand (term);
+            return sum * x;
         }
 
-        static __m128 cosine (__m128 x) noexcept
+        static FloatLanes cosine (FloatLanes x) noexcept
         {
-            const auto xx = _mm_mul_ps (x, x);
-            auto sum = _mm_set1_ps (1.0f / 479001600.0f);
+            const auto xx = x * x;
+            auto sum = FloatLanes::expand (1.0f / 479001600.0f);
             for (const auto term : { -1.0f / 3628800.0f, 1.0f / 40320.0f, -1.0f / 720.0f, 1.0f / 24.0f, -0.5f, 1.0f })
-                sum = _mm_add_ps (_mm_mul_ps (sum, xx), _mm_set1_ps (term));
+                sum = sum * xx + FloatLanes::expand (term);
             return sum;
         }
     };
@@ -304,27 +301,18 @@ namespace
     // Four filter chains side by side: left low, left high, right low and
     // right high. One vector operation runs the same step of all four, with
     // exactly the scalar result of each chain.
-    using Lanes = juce::dsp::SIMDRegister<float>;
-    static_assert (Lanes::SIMDNumElements == 4, "the stereo pass needs four float lanes");
-
-    inline Lanes makeLanes (float a, float b, float c, float d) noexcept
-    {
-        alignas (16) const float values[4] = { a, b, c, d };
-        return Lanes::fromRawArray (values);
-    }
-
     struct PairSplitter
     {
         struct Coefficients
         {
-            Lanes b0, b1, b2, a1, a2;
+            FloatLanes b0, b1, b2, a1, a2;
         };
 
         struct Section
         {
-            Lanes s1, s2;
+            FloatLanes s1, s2;
 
-            inline Lanes process (const Coefficients& c, Lanes x) noexcept
+            inline FloatLanes process (const Coefficients& c, FloatLanes x) noexcept
             {
                 const auto y = c.b0 * x + s1;
                 s1 = c.b1 * x - c.a1 * y + s2;
@@ -344,29 +332,29 @@ namespace
         };
 
         PairSplitter (const ChannelState& left, const ChannelState& right) noexcept
-            : envelopes (makeLanes (0.0f, left.envelope, 0.0f, right.envelope))
+            : envelopes (FloatLanes::of (0.0f, left.envelope, 0.0f, right.envelope))
         {
-            first.s1 = makeLanes (left.lowPass1.s1, left.highPass1.s1, right.lowPass1.s1, right.highPass1.s1);
-            first.s2 = makeLanes (left.lowPass1.s2, left.highPass1.s2, right.lowPass1.s2, right.highPass1.s2);
-            second.s1 = makeLanes (left.lowPass2.s1, left.highPass2.s1, right.lowPass2.s1, right.highPass2.s1);
-            second.s2 = makeLanes (left.lowPass2.s2, left.highPass2.s2, right.lowPass2.s2, right.highPass2.s2);
+            first.s1 = FloatLanes::of (left.lowPass1.s1, left.highPass1.s1, right.lowPass1.s1, right.highPass1.s1);
+            first.s2 = FloatLanes::of (left.lowPass1.s2, left.highPass1.s2, right.lowPass1.s2, right.highPass1.s2);
+            second.s1 = FloatLanes::of (left.lowPass2.s1, left.highPass2.s1, right.lowPass2.s1, right.highPass2.s1);
+            second.s2 = FloatLanes::of (left.lowPass2.s2, left.highPass2.s2, right.lowPass2.s2, right.highPass2.s2);
         }
 
         static Coefficients steady (const DeEsserEngine::CrossoverCoefficients& c) noexcept
         {
             const auto& lp = c.lowPass;
             const auto& hp = c.highPass;
-            return { makeLanes (lp.b0, hp.b0, lp.b0, hp.b0), makeLanes (lp.b1, hp.b1, lp.b1, hp.b1),
-                     makeLanes (lp.b2, hp.b2, lp.b2, hp.b2), makeLanes (lp.a1, hp.a1, lp.a1, hp.a1),
-                     makeLanes (lp.a2, hp.a2, lp.a2, hp.a2) };
+            return { FloatLanes::of (lp.b0, hp.b0, lp.b0, hp.b0), FloatLanes::of (lp.b1, hp.b1, lp.b1, hp.b1),
+                     FloatLanes::of (lp.b2, hp.b2, lp.b2, hp.b2), FloatLanes::of (lp.a1, hp.a1, lp.a1, hp.a1),
+                     FloatLanes::of (lp.a2, hp.a2, lp.a2, hp.a2) };
         }
 
         // Designs made from angles interleaved left, right: the four slots
         // of frame i are then exactly this pass's lanes.
         static Coefficients ofFrame (const GlideDesigns& d, int i) noexcept
         {
-            return { Lanes::fromRawArray (d.b0 + 4 * i), Lanes::fromRawArray (d.b1 + 4 * i), Lanes::fromRawArray (d.b2 + 4 * i),
-                     Lanes::fromRawArray (d.a1 + 4 * i), Lanes::fromRawArray (d.a2 + 4 * i) };
+            return { FloatLanes::load (d.b0 + 4 * i), FloatLanes::load (d.b1 + 4 * i), FloatLanes::load (d.b2 + 4 * i),
+                     FloatLanes::load (d.a1 + 4 * i), FloatLanes::load (d.a2 + 4 * i) };
         }
 
         // Frames [from, to) of the outputs; coefficientsOf (i - from) gives
@@ -383,25 +371,23 @@ namespace
         inline void run (const Outputs& out, int from, int to, CoefficientsOf&& coefficientsOf,
                          float attackStep, float releaseStep) noexcept
         {
-            using Mask = Lanes::vMaskType;
-            const auto release = Mask::expand (toBits (releaseStep));
-            const auto attackFlips = Mask::expand (toBits (attackStep) ^ toBits (releaseStep));
-            const auto zero = Lanes::expand (0.0f);
+            const auto release = FloatLanes::expand (releaseStep);
+            const auto attackFlips = FloatLanes::expandBits (toBits (attackStep) ^ toBits (releaseStep));
 
             for (int i = from; i < to; ++i)
             {
                 const auto& c = coefficientsOf (i - from);
                 alignas (16) float frame[4] = { out.leftLow[i], out.leftLow[i], out.rightLow[i], out.rightLow[i] };
-                const auto bands = second.process (c, first.process (c, Lanes::fromRawArray (frame)));
+                const auto bands = second.process (c, first.process (c, FloatLanes::load (frame)));
 
                 const auto power = bands * bands;
-                const auto rising = Lanes::greaterThan (power, envelopes);
-                const auto step = zero | (release ^ (rising & attackFlips));
+                const auto rising = FloatLanes::greaterThan (power, envelopes);
+                const auto step = release ^ (rising & attackFlips);
                 envelopes = (power - envelopes) * step + envelopes;
 
                 alignas (16) float levels[4];
-                bands.copyToRawArray (frame);
-                envelopes.copyToRawArray (levels);
+                bands.store (frame);
+                envelopes.store (levels);
                 out.leftLow[i] = frame[0];
                 out.leftHigh[i] = frame[1];
                 out.leftEnvelope[i] = levels[1];
@@ -414,10 +400,10 @@ namespace
         void store (ChannelState& left, ChannelState& right) const noexcept
         {
             alignas (16) float s1[4], s2[4], t1[4], t2[4];
-            first.s1.copyToRawArray (s1);
-            first.s2.copyToRawArray (s2);
-            second.s1.copyToRawArray (t1);
-            second.s2.copyToRawArray (t2);
+            first.s1.store (s1);
+            first.s2.store (s2);
+            second.s1.store (t1);
+            second.s2.store (t2);
             left.lowPass1 = { s1[0], s2[0] };
             left.highPass1 = { s1[1], s2[1] };
             right.lowPass1 = { s1[2], s2[2] };
@@ -427,13 +413,13 @@ namespace
             right.lowPass2 = { t1[2], t2[2] };
             right.highPass2 = { t1[3], t2[3] };
             alignas (16) float levels[4];
-            envelopes.copyToRawArray (levels);
+            envelopes.store (levels);
             left.envelope = levels[1];
             right.envelope = levels[3];
         }
 
         Section first, second;
-        Lanes envelopes; // left and right in lanes 1 and 3
+        FloatLanes envelopes; // left and right in lanes 1 and 3
     };
 
     // One channel's four sections in one register, software-pipelined: a
@@ -446,22 +432,22 @@ namespace
     {
         struct Coefficients
         {
-            __m128 b0, b1, b2, a1, a2;
+            FloatLanes b0, b1, b2, a1, a2;
         };
 
         explicit MonoSplitter (const ChannelState& s) noexcept
-            : s1 (_mm_setr_ps (s.lowPass2.s1, s.highPass2.s1, s.lowPass1.s1, s.highPass1.s1)),
-              s2 (_mm_setr_ps (s.lowPass2.s2, s.highPass2.s2, s.lowPass1.s2, s.highPass1.s2)),
-              envelopes (_mm_set1_ps (s.envelope))
+            : s1 (FloatLanes::of (s.lowPass2.s1, s.highPass2.s1, s.lowPass1.s1, s.highPass1.s1)),
+              s2 (FloatLanes::of (s.lowPass2.s2, s.highPass2.s2, s.lowPass1.s2, s.highPass1.s2)),
+              envelopes (FloatLanes::expand (s.envelope))
         {
         }
 
         // One frame's low- and high-pass in both halves.
         static Coefficients ofPair (const float* b0, const float* b1, const float* b2, const float* a1, const float* a2) noexcept
         {
-            return { _mm_setr_ps (b0[0], b0[1], b0[0], b0[1]), _mm_setr_ps (b1[0], b1[1], b1[0], b1[1]),
-                     _mm_setr_ps (b2[0], b2[1], b2[0], b2[1]), _mm_setr_ps (a1[0], a1[1], a1[0], a1[1]),
-                     _mm_setr_ps (a2[0], a2[1], a2[0], a2[1]) };
+            return { FloatLanes::of (b0[0], b0[1], b0[0], b0[1]), FloatLanes::of (b1[0], b1[1], b1[0], b1[1]),
+                     FloatLanes::of (b2[0], b2[1], b2[0], b2[1]), FloatLanes::of (a1[0], a1[1], a1[0], a1[1]),
+                     FloatLanes::of (a2[0], a2[1], a2[0], a2[1]) };
         }
 
         static Coefficients steady (const DeEsserEngine::CrossoverCoefficients& c) noexcept
@@ -479,8 +465,8 @@ namespace
         static Coefficients ofFrame (const GlideDesigns& d, int i) noexcept
         {
             const auto at = 2 * i - 2;
-            return { _mm_loadu_ps (d.b0 + at), _mm_loadu_ps (d.b1 + at), _mm_loadu_ps (d.b2 + at),
-                     _mm_loadu_ps (d.a1 + at), _mm_loadu_ps (d.a2 + at) };
+            return { FloatLanes::loadUnaligned (d.b0 + at), FloatLanes::loadUnaligned (d.b1 + at), FloatLanes::loadUnaligned (d.b2 + at),
+                     FloatLanes::loadUnaligned (d.a1 + at), FloatLanes::loadUnaligned (d.a2 + at) };
         }
 
         static Coefficients ofSingleFrame (const GlideDesigns& d, int i) noexcept
@@ -502,50 +488,50 @@ namespace
                          Pipelined&& pipelined, Single&& single, float attackStep, float releaseStep,
                          const DeEsserEngine::GainComputer& gain, std::uint32_t& loudGroups) noexcept
         {
-            const auto release = _mm_set1_ps (releaseStep);
-            const auto attackFlips = _mm_xor_ps (_mm_set1_ps (attackStep), release);
-            const auto zero = _mm_setzero_ps();
+            const auto release = FloatLanes::expand (releaseStep);
+            const auto attackFlips = FloatLanes::expand (attackStep) ^ release;
+            const auto zero = FloatLanes::zero();
 
-            const auto follow = [&] (__m128 bands, int i)
+            const auto follow = [&] (FloatLanes bands, int i)
             {
-                const auto power = _mm_mul_ps (bands, bands);
-                const auto rising = _mm_cmpgt_ps (power, envelopes);
-                const auto step = _mm_xor_ps (release, _mm_and_ps (rising, attackFlips));
-                envelopes = _mm_add_ps (_mm_mul_ps (_mm_sub_ps (power, envelopes), step), envelopes);
+                const auto power = bands * bands;
+                const auto rising = FloatLanes::greaterThan (power, envelopes);
+                const auto step = release ^ (rising & attackFlips);
+                envelopes = (power - envelopes) * step + envelopes;
 
-                _mm_store_ss (lowInOut + i, bands);
-                _mm_store_ss (high + i, _mm_shuffle_ps (bands, bands, _MM_SHUFFLE (1, 1, 1, 1)));
-                const auto level = _mm_shuffle_ps (envelopes, envelopes, _MM_SHUFFLE (1, 1, 1, 1));
-                _mm_store_ss (envelopeOut + i, level);
-                loudGroups |= (std::uint32_t) gain.isLoud (_mm_cvtss_f32 (level)) << (i / loudGroup);
+                bands.storeFirst (lowInOut + i);
+                bands.broadcastSecond().storeFirst (high + i);
+                const auto level = envelopes.broadcastSecond();
+                level.storeFirst (envelopeOut + i);
+                loudGroups |= (std::uint32_t) gain.isLoud (level.first()) << (i / loudGroup);
             };
 
             const auto secondS1 = s1, secondS2 = s2;
-            auto bands = step (single (0), _mm_shuffle_ps (zero, _mm_set1_ps (lowInOut[from]), _MM_SHUFFLE (0, 0, 0, 0)));
-            s1 = _mm_shuffle_ps (secondS1, s1, _MM_SHUFFLE (3, 2, 1, 0));
-            s2 = _mm_shuffle_ps (secondS2, s2, _MM_SHUFFLE (3, 2, 1, 0));
+            auto bands = step (single (0), FloatLanes::upperThenFirst (zero, FloatLanes::loadFirst (lowInOut + from)));
+            s1 = FloatLanes::halves (secondS1, s1);
+            s2 = FloatLanes::halves (secondS2, s2);
 
             for (int i = from + 1; i < to; ++i)
             {
                 // The shuffle takes the new sample from lane 0 alone, so a
                 // scalar load does without a broadcast.
-                bands = step (pipelined (i - from), _mm_shuffle_ps (bands, _mm_load_ss (lowInOut + i), _MM_SHUFFLE (0, 0, 3, 2)));
+                bands = step (pipelined (i - from), FloatLanes::upperThenFirst (bands, FloatLanes::loadFirst (lowInOut + i)));
                 follow (bands, i - 1);
             }
 
             const auto firstS1 = s1, firstS2 = s2;
-            bands = step (single (to - 1 - from), _mm_shuffle_ps (bands, zero, _MM_SHUFFLE (0, 0, 3, 2)));
-            s1 = _mm_shuffle_ps (s1, firstS1, _MM_SHUFFLE (3, 2, 1, 0));
-            s2 = _mm_shuffle_ps (s2, firstS2, _MM_SHUFFLE (3, 2, 1, 0));
+            bands = step (single (to - 1 - from), FloatLanes::upperThenFirst (bands, zero));
+            s1 = FloatLanes::halves (s1, firstS1);
+            s2 = FloatLanes::halves (s2, firstS2);
             follow (bands, to - 1);
         }
 
         void store (ChannelState& s) const noexcept
         {
             alignas (16) float t1[4], t2[4], levels[4];
-            _mm_store_ps (t1, s1);
-            _mm_store_ps (t2, s2);
-            _mm_store_ps (levels, envelopes);
+            s1.store (t1);
+            s2.store (t2);
+            envelopes.store (levels);
             s.lowPass2 = { t1[0], t2[0] };
             s.highPass2 = { t1[1], t2[1] };
             s.lowPass1 = { t1[2], t2[2] };
@@ -555,16 +541,16 @@ namespace
 
     private:
         // The section step of PairSplitter::Section, lane for lane.
-        inline __m128 step (const Coefficients& c, __m128 x) noexcept
+        inline FloatLanes step (const Coefficients& c, FloatLanes x) noexcept
         {
-            const auto y = _mm_add_ps (_mm_mul_ps (c.b0, x), s1);
-            s1 = _mm_add_ps (_mm_sub_ps (_mm_mul_ps (c.b1, x), _mm_mul_ps (c.a1, y)), s2);
-            s2 = _mm_sub_ps (_mm_mul_ps (c.b2, x), _mm_mul_ps (c.a2, y));
+            const auto y = c.b0 * x + s1;
+            s1 = c.b1 * x - c.a1 * y + s2;
+            s2 = c.b2 * x - c.a2 * y;
             return y;
         }
 
-        __m128 s1, s2; // second sections in lanes 0 and 1, first in 2 and 3
-        __m128 envelopes; // the envelope in lane 1
+        FloatLanes s1, s2; // second sections in lanes 0 and 1, first in 2 and 3
+        FloatLanes envelopes; // the envelope in lane 1
     };
 
     inline bool isFinite (const ChannelState& s) noexcept
