@@ -139,9 +139,11 @@ DeEsserEngine::BlockConstants::BlockConstants (const Settings& s, double fs) noe
 
 const DeEsserEngine::BlockConstants& DeEsserEngine::constantsFor (const Settings& s) noexcept
 {
-    const auto& last = constantsSettings;
-    if (s.thresholdDb != last.thresholdDb || s.attackMs != last.attackMs || s.releaseMs != last.releaseMs
-        || s.ratio != last.ratio)
+    // Settings holds floats alone, so comparing its bytes compares every
+    // field, one added later too.
+    auto compared = s;
+    compared.frequencyHz = constantsSettings.frequencyHz;
+    if (std::memcmp (&compared, &constantsSettings, sizeof compared) != 0)
     {
         constantsSettings = s;
         constants = BlockConstants (s, sampleRate);
@@ -708,31 +710,69 @@ float DeEsserEngine::applyGain (float* __restrict lowInSumOut, const float* __re
     return isLoudGroup (n - 1) ? lastGain : 1.0f;
 }
 
+namespace
+{
+    using Smoother = juce::SmoothedValue<float>;
+
+    // The frames a pair's left channel keeps: its frequencies of a glide are
+    // taken once, by the copy that runs ahead for the right channel.
+    constexpr int keptFrames = 2 * chunkSize;
+
+    // A pair's right channel takes the smoother's values after the left
+    // channel has taken its numSamples of them, so `ahead` steps through the
+    // left's first, keeping them in `kept` while it glides, so that the left
+    // need not step through them again. Returns the smoother where the left's
+    // unkept frames begin; numKept counts the kept frames, glideFrames those
+    // of them taken while still gliding. Called on locals, so that their
+    // values stay in registers while stepping.
+    forcedinline Smoother runAheadOfLeft (Smoother& ahead, int numSamples, float* kept, int& numKept, int& glideFrames) noexcept
+    {
+        numKept = ahead.isSmoothing() ? std::min (numSamples, keptFrames) : 0;
+        glideFrames = 0;
+        for (int i = 0; i < numKept; ++i)
+        {
+            glideFrames += ahead.isSmoothing() ? 1 : 0;
+            kept[i] = ahead.getNextValue();
+        }
+
+        const auto left = ahead;
+        for (int i = numKept; i < numSamples && ahead.isSmoothing(); ++i)
+            ahead.getNextValue();
+        return left;
+    }
+
+    // The angles of frames [first, first + m) of a glide, left and right
+    // interleaved: the left's from the kept frequencies while they last.
+    forcedinline void pairAngles (float* angles, int first, int m, const float* kept, int numKept, Smoother& left, Smoother& right,
+                                  float fs, float highest) noexcept
+    {
+        if (first + m <= numKept)
+            for (int j = 0; j < m; ++j)
+                angles[2 * j] = kept[first + j];
+        else
+            for (int j = 0; j < m; ++j)
+                angles[2 * j] = first + j < numKept ? kept[first + j] : left.getNextValue();
+
+        for (int j = 0; j < m; ++j)
+            angles[2 * j + 1] = right.getNextValue();
+
+        // The smoothed frequencies become angles in a loop of their
+        // own, apart from the stepping: its divisions then go four at a time.
+        for (int j = 0; j < 2 * m; ++j)
+            angles[j] = crossoverAngle (angles[j], fs, highest);
+    }
+}
+
 void DeEsserEngine::processPair (float* left, float* right, int numSamples, ChannelState& leftState, ChannelState& rightState,
                                  const BlockConstants& k) noexcept
 {
     if (numSamples <= 0)
         return;
 
-    // The right channel's frequencies are the smoother's values after the
-    // left channel has taken its numSamples of them, so a copy runs ahead;
-    // the values it passes are the left channel's, kept for the first frames
-    // so that the left copy need not step through them again. Both are
-    // locals, so that their values stay in registers while stepping.
-    constexpr int keptFrames = 2 * chunkSize;
     float leftFrequencies[keptFrames];
+    int kept, leftGlideFrames;
     auto rightSmoother = frequencySmoother;
-    const auto kept = rightSmoother.isSmoothing() ? std::min (numSamples, keptFrames) : 0;
-    int leftGlideFrames = 0;
-    for (int i = 0; i < kept; ++i)
-    {
-        leftGlideFrames += rightSmoother.isSmoothing() ? 1 : 0;
-        leftFrequencies[i] = rightSmoother.getNextValue();
-    }
-
-    auto leftSmoother = rightSmoother;
-    for (int i = kept; i < numSamples && rightSmoother.isSmoothing(); ++i)
-        rightSmoother.getNextValue();
+    auto leftSmoother = runAheadOfLeft (rightSmoother, numSamples, leftFrequencies, kept, leftGlideFrames);
 
     const auto fs = (float) sampleRate, highest = highestCrossoverHz (sampleRate);
     PairSplitter filters (leftState, rightState);
@@ -743,9 +783,7 @@ void DeEsserEngine::processPair (float* left, float* right, int numSamples, Chan
     {
         const auto n = std::min (chunkSize, numSamples - start);
         float leftHigh[chunkSize], leftEnvelopes[chunkSize], rightHigh[chunkSize], rightEnvelopes[chunkSize];
-        auto* l = left + start;
-        auto* r = right + start;
-        const PairSplitter::Outputs out { l, leftHigh, leftEnvelopes, r, rightHigh, rightEnvelopes };
+        const PairSplitter::Outputs out { left + start, leftHigh, leftEnvelopes, right + start, rightHigh, rightEnvelopes };
 
         const auto leftGliding = start < kept ? start < leftGlideFrames : leftSmoother.isSmoothing();
         if (leftGliding || rightSmoother.isSmoothing())
@@ -754,21 +792,7 @@ void DeEsserEngine::processPair (float* left, float* right, int numSamples, Chan
             {
                 const auto m = std::min (glideStretch, n - i);
                 float angles[2 * glideStretch];
-                const auto first = start + i;
-                if (first + m <= kept)
-                    for (int j = 0; j < m; ++j)
-                        angles[2 * j] = leftFrequencies[first + j];
-                else
-                    for (int j = 0; j < m; ++j)
-                        angles[2 * j] = first + j < kept ? leftFrequencies[first + j] : leftSmoother.getNextValue();
-
-                for (int j = 0; j < m; ++j)
-                    angles[2 * j + 1] = rightSmoother.getNextValue();
-
-                // The smoothed frequencies become angles in a loop of their
-                // own, apart from the stepping: its divisions then go four at a time.
-                for (int j = 0; j < 2 * m; ++j)
-                    angles[j] = crossoverAngle (angles[j], fs, highest);
+                pairAngles (angles, start + i, m, leftFrequencies, kept, leftSmoother, rightSmoother, fs, highest);
 
                 GlideDesigns designs;
                 designs.design (angles, 2 * m, fastGlides());
@@ -786,8 +810,8 @@ void DeEsserEngine::processPair (float* left, float* right, int numSamples, Chan
                          k.attackStep, k.releaseStep);
         }
 
-        leftGain = applyGain (l, leftHigh, leftEnvelopes, n, loudGroupsOf (leftEnvelopes, n, k.gain), k, leftReduction);
-        rightGain = applyGain (r, rightHigh, rightEnvelopes, n, loudGroupsOf (rightEnvelopes, n, k.gain), k, rightReduction);
+        leftGain = applyGain (out.leftLow, leftHigh, leftEnvelopes, n, loudGroupsOf (leftEnvelopes, n, k.gain), k, leftReduction);
+        rightGain = applyGain (out.rightLow, rightHigh, rightEnvelopes, n, loudGroupsOf (rightEnvelopes, n, k.gain), k, rightReduction);
     }
 
     frequencySmoother = rightSmoother;

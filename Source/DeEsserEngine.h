@@ -105,6 +105,7 @@ private:
         BlockConstants (const Settings&, double fs) noexcept;
     };
 
+    // Compares every setting but the frequency, which goes to the smoother.
     const BlockConstants& constantsFor (const Settings&) noexcept;
 
     void processPair (float* left, float* right, int numSamples, ChannelState& leftState, ChannelState& rightState,
@@ -122,7 +123,7 @@ private:
     // made with std::tan as JUCE's is; after a glide it is made again.
     void forgetSteadyDesign() noexcept { coefficientFrequency = std::numeric_limits<float>::quiet_NaN(); }
 
-    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> frequencySmoother { 7500.0f };
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> frequencySmoother { ParameterDefaults::frequencyHz };
     double sampleRate = 44100.0;
 
     // Under 44.1 kHz the top of the frequency range holds the crossover at
@@ -135,8 +136,8 @@ private:
 
     // Coefficients depend only on the smoothed frequency and the sample rate,
     // so they are rebuilt only when the frequency moves.
-    CrossoverCoefficients coefficients = makeCrossover (44100.0, 7500.0f);
-    float coefficientFrequency = 7500.0f;
+    float coefficientFrequency = ParameterDefaults::frequencyHz;
+    CrossoverCoefficients coefficients = makeCrossover (sampleRate, coefficientFrequency);
 
     Settings constantsSettings;
     BlockConstants constants { constantsSettings, sampleRate };
