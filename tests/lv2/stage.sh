@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs the built LV2 in hosts from Debian's packages: lv2_validate checks the
-# bundle's description; lv2apply runs it on a mono file, as the renderer
-# does; headless jalv on a dummy JACK server processes a
+# bundle's description; lv2apply runs it on a mono file, and lv2file, which
+# sets its ports after starting it, on a stereo one, as the renderer does;
+# headless jalv on a dummy JACK server processes a
 # voice with settings given as -c controls, which must come out as
 # tamsel-render makes it at the same settings, and lists the factory presets
 # and applies each, which must set its controls as the bundle's presets say;
@@ -24,6 +25,11 @@ name=$TAMSEL_PRODUCT_NAME
 # shellcheck source=../support/stage-session.sh
 source "$here/../support/stage-session.sh"
 export LV2_PATH="$bundles:/usr/lib/lv2"
+
+# The settings the hosts below run with, and the renderer's options for them.
+settings=(threshold=-50 frequency=5000 attack=2.5 release=120 ratio=20)
+render_options=()
+for s in "${settings[@]}"; do render_options+=("--${s%%=*}" "${s#*=}"); done
 
 echo "-- lv2_validate"
 report=$(cd "$bundles/$name.lv2" && lv2_validate ./*.ttl 2>&1) || fail "lv2_validate failed: $report"
@@ -77,11 +83,23 @@ for channel in 1 2; do
 done
 echo "lv2apply's two outputs against tamsel-render's mono one: $difference"
 
+echo "-- lv2file, which activates the plug-in before it connects its ports"
+# In 32-bit float and long blocks, where a glide from the defaults at the
+# start would show; the output must be the renderer's to the bit.
+sox "$root/examples/sibilant-voice.wav" -e floating-point -b 32 "$work/float.wav" remix 1 1v0.5
+lv2file_options=()
+for s in "${settings[@]}"; do lv2file_options+=(-p "${s%%=*}:${s#*=}"); done
+timeout 60 lv2file -i "$work/float.wav" -o "$work/lv2file.wav" -b 4096 "${lv2file_options[@]}" "$uri" > "$work/lv2file.log" 2>&1 \
+    || fail "lv2file failed: $(cat "$work/lv2file.log")"
+"$render" "$work/float.wav" "$work/render-4096.wav" --block 4096 "${render_options[@]}" > /dev/null
+cmp -s <(sox "$work/lv2file.wav" -t f32 - 2> /dev/null) <(sox "$work/render-4096.wav" -t f32 - 2> /dev/null) \
+    || fail "lv2file's output differs from tamsel-render's by $(sox -m -v 1 "$work/lv2file.wav" -v -1 "$work/render-4096.wav" -n stat 2>&1 | awk '/Maximum amplitude/ { print $3 }')"
+echo "lv2file's output equals tamsel-render's from the first sample"
+
 echo "-- jalv, headless, with -c settings"
 # The voice on the left and at half its level on the right, so that the two
 # channels are reduced differently.
 sox "$root/examples/sibilant-voice.wav" -b 16 "$work/voice.wav" remix 1 1v0.5
-settings=(threshold=-50 frequency=5000 attack=2.5 release=120 ratio=20)
 start_jack jalv
 controls=()
 for s in "${settings[@]}"; do controls+=(-c "$s"); done
@@ -113,8 +131,6 @@ exec 3>&-
 
 sox "$work/take.wav" "$work/in.wav" remix 1 2
 sox "$work/take.wav" "$work/jalv-out.wav" remix 3 4
-render_options=()
-for s in "${settings[@]}"; do render_options+=("--${s%%=*}" "${s#*=}"); done
 "$render" "$work/in.wav" "$work/render-out.wav" "${render_options[@]}" > /dev/null
 peak() { sox "$1" -n stat 2>&1 | awk '/Maximum amplitude/ { print $3 }'; }
 difference=$(sox -m -v 1 "$work/jalv-out.wav" -v -1 "$work/render-out.wav" -n stat 2>&1 | awk '/Maximum amplitude/ { print $3 }')
@@ -202,4 +218,4 @@ awk -v d="$from_defaults" 'BEGIN { exit !(d > 0.01) }' || fail "Audacity used th
 # One 16-bit step is 1/32768; the two round the same result to 16 bits.
 awk -v d="$difference" 'BEGIN { exit !(d < 1.5 / 32768) }' || fail "Audacity's export differs from tamsel-render's by $difference"
 
-echo "The LV2 is valid, processes in lv2apply (mono), jalv and Audacity as tamsel-render does, applies its presets in jalv and shows its face in jalv.gtk3."
+echo "The LV2 is valid, processes in lv2apply (mono), lv2file, jalv and Audacity as tamsel-render does, applies its presets in jalv and shows its face in jalv.gtk3."
