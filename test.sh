@@ -6,18 +6,28 @@ set -euo pipefail
 source "$(dirname "$0")/Builds/common.sh"
 build="$root/build"
 
-shopt -s nullglob
-"$root/Builds/install-packages.sh" "$root/Builds/packages.txt" "$root/tests/packages.txt" "$root"/tests/*/packages.txt
+# Each step says what it took, and the run ends with the table of them.
+times=()
+timed() {
+    local name=$1 start=$SECONDS
+    shift
+    echo "== $name"
+    "$@"
+    times+=("$(printf '%-16s %4d s' "$name" $((SECONDS - start)))")
+}
 
-configure_preset tests
-build_preset tests
-(cd "$root" && xvfb-run -a ctest --preset tests -j"$jobs")
+shopt -s nullglob
+timed packages "$root/Builds/install-packages.sh" "$root/Builds/packages.txt" "$root/tests/packages.txt" "$root"/tests/*/packages.txt
+
+timed configure configure_preset tests
+timed build build_preset tests
+timed ctest bash -c 'cd "$1" && xvfb-run -a ctest --preset tests -j"$2"' ctest "$root" "$jobs"
 
 # Areas that need a build of their own or hosts from outside bring a stage
 # script; each gets the main build folder.
 stages=(lv2 outside-hosts package sanitizers windows)
 for stage in "${stages[@]}"; do
-    echo "== $stage"
-    "$root/tests/$stage/stage.sh" "$build"
+    timed "$stage" "$root/tests/$stage/stage.sh" "$build"
 done
+printf '%s\n' "Time taken:" "${times[@]}" "$(printf '%-16s %4d s' total $SECONDS)"
 echo "All tests passed."

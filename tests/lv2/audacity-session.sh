@@ -20,6 +20,12 @@ fi
 mount -t tmpfs tmpfs /tmp
 mkdir -p "$work"
 mount --no-canonicalize --bind /proc/self/cwd "$work"
+# Audacity adds the machine's LV2 folders to LV2_PATH; they show the stage's
+# own folder instead, and LV2_PATH names it once.
+for folder in /usr/lib/lv2 /usr/local/lib/lv2; do
+    [ -d "$folder" ] && mount --bind "$LV2_PATH" "$folder"
+done
+export LV2_PATH=/usr/lib/lv2
 
 fail() { echo "audacity: $*" >&2; exit 1; }
 export HOME="$work/audacity-home"
@@ -67,7 +73,10 @@ trap 'exit 1' TERM INT
 
 # The first start scans the plug-ins in helper processes that would load the
 # script module too and take over its pipes, so it runs without the module
-# and ends once the scan has registered the plug-in.
+# and ends once the scan has registered the plug-in. Audacity validates every
+# plug-in it finds, one at a time, and writes its registry only when all are
+# done; it adds the machine's LV2 folders to LV2_PATH itself, so with them
+# as they are it would validate every plug-in on the machine first.
 write_config 0
 audacity > "$work/audacity-scan.log" 2>&1 &
 audacity_pid=$!
@@ -95,8 +104,11 @@ audacity > "$work/audacity.log" 2>&1 &
 audacity_pid=$!
 # A command sent before the project window is up goes unanswered.
 for _ in $(seq 300); do
-    xwininfo -root -tree 2>/dev/null | grep -q '"Audacity": ("audacity"' && break
+    timeout 5 xwininfo -root -tree 2>/dev/null | grep -q '"Audacity": ("audacity"' && break
     sleep 0.1
 done
 sleep 1
-"$here/audacity-script.py" "$@"
+status=0
+timeout 90 "$here/audacity-script.py" "$@" || status=$?
+[ $status -ne 124 ] || fail "the script commands did not end within 90 s: $(tail -n 40 "$work/audacity.log")"
+exit $status

@@ -22,9 +22,9 @@ load_identity "$build"
 uri=$TAMSEL_LV2_URI
 name=$TAMSEL_PRODUCT_NAME
 
+stage_bundles=("$bundles/$name.lv2")
 # shellcheck source=../support/stage-session.sh
 source "$here/../support/stage-session.sh"
-export LV2_PATH="$bundles:/usr/lib/lv2"
 
 # The settings the hosts below run with, and the renderer's options for them.
 settings=(threshold=-50 frequency=5000 attack=2.5 release=120 ratio=20)
@@ -32,18 +32,19 @@ render_options=()
 for s in "${settings[@]}"; do render_options+=("--${s%%=*}" "${s#*=}"); done
 
 echo "-- lv2_validate"
-report=$(cd "$bundles/$name.lv2" && lv2_validate ./*.ttl 2>&1) || fail "lv2_validate failed: $report"
+report=$(cd "$bundles/$name.lv2" && bounded 120 lv2_validate /dev/null lv2_validate ./*.ttl 2>&1) || fail "lv2_validate failed: $report"
 grep -q '^Found 0 errors' <<<"$report" || fail "lv2_validate: $(grep -v '^Skipping' <<<"$report")"
 grep -i 'warn' <<<"$report" && fail "lv2_validate warns: $report"
 grep '^Found' <<<"$report"
 
 start_jack() {
     export JACK_DEFAULT_SERVER="tamsel-lv2-$$-$1"
+    jack_log="$work/jackd-$1.log"
     # Synchronous: each period waits for every client, so a busy machine
     # delays the graph instead of dropping a late client's output.
-    jackd --no-realtime --sync -t 30000 -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 512 > "$work/jackd-$1.log" 2>&1 &
+    jackd --no-realtime --sync -t 30000 -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 512 > "$jack_log" 2>&1 &
     pids+=($!)
-    timeout 20 jack_wait -w > /dev/null 2>&1 || fail "no JACK server: $(cat "$work/jackd-$1.log")"
+    bounded 20 "waiting for the JACK server" "$jack_log" jack_wait -w > /dev/null 2>&1 || fail "no JACK server: $(cat "$jack_log")"
 }
 
 start_xvfb() {
@@ -62,7 +63,7 @@ start_xvfb() {
 # for it to appear.
 wait_for_port() {
     for _ in $(seq 100); do
-        jack_lsp 2>/dev/null | grep -xE -m 1 -- "$1" && return 0
+        bounded 10 "listing the JACK ports" "$jack_log" jack_lsp 2>/dev/null | grep -xE -m 1 -- "$1" && return 0
         sleep 0.2
     done
     return 1
@@ -114,7 +115,7 @@ wait_for_port tamsel:audio_out_2 > /dev/null || fail "jalv did not start: $(cat 
 # The player waits for the transport. The recorder takes what goes into the
 # plug-in and what comes out in the same periods; the voice starts after
 # some silence, in which the plug-in settles on its settings.
-JACK_PLAY_CONNECT_TO="tamsel:audio_in_%d" jack-play -n player -t "$work/voice.wav" > "$work/play.log" 2>&1 &
+JACK_PLAY_CONNECT_TO="tamsel:audio_in_%d" timeout 120 jack-play -n player -t "$work/voice.wav" > "$work/play.log" 2>&1 &
 pids+=($!)
 # jack-play adds its process number to the client name.
 player=$(wait_for_port 'player-[0-9]+:out_2') || fail "jack-play did not start: $(cat "$work/play.log")"
@@ -124,8 +125,8 @@ timeout 60 jack_rec -f "$work/take.wav" -d "$seconds" -b 32 \
     "$player:out_1" "$player:out_2" tamsel:audio_out_1 tamsel:audio_out_2 > "$work/rec.log" 2>&1 &
 recorder=$!
 sleep 1
-jack_transport <<<"play" > /dev/null 2>&1
-wait "$recorder" || fail "the recording failed: $(cat "$work/rec.log")"
+bounded 10 "starting the JACK transport" "$jack_log" jack_transport <<<"play" > /dev/null 2>&1
+wait "$recorder" || fail "the recording failed or outlasted its 60 s: $(cat "$work/rec.log" "$work/jalv.log")"
 stop_processes
 exec 3>&-
 
@@ -175,14 +176,14 @@ timeout 60 jalv.gtk3 -n tamsel-gtk -c threshold=-25 "$uri" > "$work/jalv-gtk.log
 pids+=($!)
 window=
 for _ in $(seq 100); do
-    window=$(xwininfo -root -tree 2>/dev/null | awk -v name="\"$name\":" '$2 == name && $0 ~ /400x400/ { print $1; exit }')
+    window=$(bounded 5 "listing the X windows" "$work/xvfb.log" xwininfo -root -tree 2>/dev/null | awk -v name="\"$name\":" '$2 == name && $0 ~ /400x400/ { print $1; exit }')
     [ -n "$window" ] && break
     sleep 0.2
 done
-[ -n "$window" ] || fail "jalv.gtk3 shows no 400 x 400 window: $(cat "$work/jalv-gtk.log"; xwininfo -root -tree)"
+[ -n "$window" ] || fail "jalv.gtk3 shows no 400 x 400 window: $(cat "$work/jalv-gtk.log"; timeout 5 xwininfo -root -tree)"
 # The face paints once its window is mapped; give it a few frames.
 sleep 1
-xwd -id "$window" -silent > "$work/face.xwd"
+bounded 10 "dumping jalv.gtk3's window" "$work/jalv-gtk.log" xwd -id "$window" -silent > "$work/face.xwd"
 "$here/face-shown.py" "$work/face.xwd" || fail "the window jalv.gtk3 shows holds no face"
 stop_processes
 
@@ -197,7 +198,7 @@ done
 start_xvfb
 export TAMSEL_LV2_URI TAMSEL_COMPANY_NAME TAMSEL_PRODUCT_NAME
 # The voice as imported into Audacity, which exports it at its 16 bits.
-timeout 120 "$here/audacity-session.sh" "$work" "$parameters" \
+bounded 180 "the Audacity session" "$work/audacity.log" "$here/audacity-session.sh" "$work" "$parameters" \
     "GetInfo: Type=Commands Format=Brief" \
     "Import2: Filename=$work/voice.wav" "SelectAll:" "$name:" \
     "Export2: Filename=$work/audacity-out.wav NumChannels=2" > "$work/audacity-replies.txt" \

@@ -18,15 +18,15 @@ version=$TAMSEL_VERSION
 uri=$TAMSEL_LV2_URI
 categories=$TAMSEL_VST3_CATEGORIES
 vst3uid=$TAMSEL_VST3_CLASS_ID
-vst3="$build/TAMSEL_artefacts/Release/VST3/$name.vst3"
-lv2="$build/TAMSEL_artefacts/Release/LV2/$name.lv2"
+stage_bundles=("$build/TAMSEL_artefacts/Release/VST3/$name.vst3" "$build/TAMSEL_artefacts/Release/LV2/$name.lv2")
 expect() { grep -qF -- "$2" <<<"$1" || fail "expected '$2' in: $1"; }
 
 # shellcheck source=../support/stage-session.sh
 source "$here/../support/stage-session.sh"
+vst3="$VST3_PATH/$name.vst3"
 
 echo "-- Ardour's VST3 scanner"
-scan=$(LD_LIBRARY_PATH=/usr/lib/ardour7 timeout 120 /usr/lib/ardour7/ardour-vst3-scanner -f -v "$vst3" 2>&1) \
+scan=$(LD_LIBRARY_PATH=/usr/lib/ardour7 bounded 120 "Ardour's VST3 scanner" /dev/null /usr/lib/ardour7/ardour-vst3-scanner -f -v "$vst3" 2>&1) \
     || fail "the VST3 scanner failed: $scan"
 info=$(grep -F '<VST3Info' <<<"$scan") || fail "the VST3 scanner indexed nothing: $scan"
 for field in "uid=\"$vst3uid\"" "name=\"$name\"" "vendor=\"$maker\"" \
@@ -49,18 +49,17 @@ start_session() {
     # JACK's default deadline while it loads, and would be thrown off.
     jackd --no-realtime -t 30000 -n "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 512 > "$session/jackd.log" 2>&1 &
     pids+=($!)
-    timeout 20 jack_wait -w > /dev/null 2>&1 || return 1
+    bounded 20 "waiting for the JACK server" "$session/jackd.log" jack_wait -w > /dev/null 2>&1 || return 1
 
-    jack_metro -n sibilance -b 240 -f 16000 -A 0.3 -D 60 > /dev/null 2>&1 &
+    timeout 180 jack_metro -n sibilance -b 240 -f 16000 -A 0.3 -D 60 > /dev/null 2>&1 &
     pids+=($!)
-    jack_metro -n body -b 240 -f 200 -A 0.3 -D 60 > /dev/null 2>&1 &
+    timeout 180 jack_metro -n body -b 240 -f 200 -A 0.3 -D 60 > /dev/null 2>&1 &
     pids+=($!)
 
     # Headless Ardour only lists VST3 bundles the scanner above has cached
     # (under HOME), found on VST3_PATH at the very path that was scanned.
     TAMSEL_PLUGIN_TYPE="$1" TAMSEL_PLUGIN_ID="$2" TAMSEL_SESSION_DIR="$session/ardour" TAMSEL_LOAD_PRESETS="$4" \
     TAMSEL_LEFT_SOURCE="sibilance:240_bpm" TAMSEL_RIGHT_SOURCE="body:240_bpm" TAMSEL_PROCESS_SECONDS=8 \
-    LV2_PATH="$(dirname "$lv2")" VST3_PATH="$(dirname "$vst3")" \
     timeout 120 ardour7-lua "$here/ardour-insert.lua" > "$session/ardour.log" 2>&1 &
     pids+=($!)
 
@@ -71,8 +70,9 @@ start_session() {
     ports=$(sed -n 's/^output-ports=//p' "$session/ardour.log")
     [ -n "$ports" ] || return 1
     # Ardour names its JACK ports after its client; find them by their own part.
-    left=$(jack_lsp 2>/dev/null | grep -F -- "${ports%%|*}" | head -n 1 || true)
-    right=$(jack_lsp 2>/dev/null | grep -F -- "${ports##*|}" | head -n 1 || true)
+    all_ports=$(bounded 10 "listing the JACK ports" "$session/ardour.log" jack_lsp 2>/dev/null || true)
+    left=$(grep -F -- "${ports%%|*}" <<<"$all_ports" | head -n 1 || true)
+    right=$(grep -F -- "${ports##*|}" <<<"$all_ports" | head -n 1 || true)
     [ -n "$left" ] && [ -n "$right" ] || return 1
 
     # Give the envelope a moment, then record dry and processed side by side.
