@@ -74,7 +74,7 @@ echo "-- lv2apply, a mono host"
 # must be the renderer's mono result, within the one 16-bit step that the two
 # round differently.
 sox "$root/examples/sibilant-voice.wav" -b 16 -c 1 "$work/mono.wav" remix 1
-timeout 60 lv2apply -i "$work/mono.wav" -o "$work/mono-lv2apply.wav" "$uri" > "$work/lv2apply.log" 2>&1 \
+bounded 60 lv2apply "$work/lv2apply.log" lv2apply -i "$work/mono.wav" -o "$work/mono-lv2apply.wav" "$uri" > "$work/lv2apply.log" 2>&1 \
     || fail "lv2apply failed: $(cat "$work/lv2apply.log")"
 "$render" "$work/mono.wav" "$work/mono-render.wav" > /dev/null
 for channel in 1 2; do
