@@ -34,5 +34,17 @@ cp "$build"/vst3-presets/*.vstpreset "$presets/"
 chown -R "$user": "$home/.vst3/presets"
 echo "Installed the factory presets in $presets"
 
+# A system-wide copy (the Debian package's, or cmake --install's) beside
+# these gives hosts two of each plug-in, one LV2 URI in two bundles; the
+# user decides which goes.
+for format in vst3 lv2; do
+    for folder in /usr/lib/$format /usr/local/lib/$format; do
+        if [ -e "$folder/$TAMSEL_PRODUCT_NAME.$format" ]; then
+            echo "Note: $folder/$TAMSEL_PRODUCT_NAME.$format is installed too, so hosts see two copies of $TAMSEL_PRODUCT_NAME;" \
+                 "keep one: rm -rf $home/.$format/$TAMSEL_PRODUCT_NAME.$format, or remove the other (sudo apt remove ${TAMSEL_PRODUCT_NAME,,})" >&2
+        fi
+    done
+done
+
 "$build/tools/tamsel-render/tamsel-render" "$root/examples/sibilant-voice.wav" "$build/sibilant-voice-deessed.wav"
 echo "De-essed clip: $build/sibilant-voice-deessed.wav (original: examples/sibilant-voice.wav)"

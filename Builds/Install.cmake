@@ -8,6 +8,39 @@ set(TAMSEL_VST3_BUNDLE_DIR "$<GENEX_EVAL:$<TARGET_PROPERTY:TAMSEL_VST3,JUCE_PLUG
 # The LV2 module sits at the top of its bundle.
 set(TAMSEL_LV2_BUNDLE_DIR "$<TARGET_FILE_DIR:TAMSEL_LV2>")
 
+set(tamsel_package_files ${PROJECT_BINARY_DIR}/package-files)
+string(TOLOWER "${TAMSEL_PRODUCT_NAME}" tamsel_package_name)
+set(tamsel_icon ${tamsel_package_files}/${tamsel_package_name}.png)
+
+# What the build must have made before anything is installed: without the
+# check, a missing file stops the install half-way, on a system folder too.
+set(tamsel_built_files
+    "$<TARGET_FILE:TAMSEL_VST3>"
+    "$<TARGET_FILE:TAMSEL_LV2>"
+    "$<TARGET_FILE_DIR:TAMSEL_LV2>/manifest.ttl"
+    "$<TARGET_FILE:TAMSEL_Standalone>")
+# tamsel-installed builds them all (setup.sh's build does).
+add_custom_target(tamsel-installed)
+add_dependencies(tamsel-installed TAMSEL_VST3 TAMSEL_LV2 TAMSEL_Standalone)
+if(TARGET TAMSEL_VST3_Presets)
+    list(APPEND tamsel_built_files "${TAMSEL_VST3_PRESETS_DIR}")
+    add_dependencies(tamsel-installed TAMSEL_VST3_Presets)
+endif()
+if(TAMSEL_BUILD_TOOLS)
+    list(APPEND tamsel_built_files "$<TARGET_FILE:tamsel-render>" "${tamsel_icon}")
+    add_dependencies(tamsel-installed tamsel-render)
+endif()
+install(CODE "
+    set(missing)
+    foreach(file IN ITEMS ${tamsel_built_files})
+        if(NOT EXISTS \"\${file}\")
+            string(APPEND missing \"\n  \${file}\")
+        endif()
+    endforeach()
+    if(missing)
+        message(FATAL_ERROR \"Nothing installed: the build has not made\${missing}\nBuild them first: cmake --build ${PROJECT_BINARY_DIR} --target tamsel-installed\")
+    endif()")
+
 # Folders that VST3 and LV2 hosts scan; lib, not the multiarch lib folder.
 install(DIRECTORY ${TAMSEL_VST3_BUNDLE_DIR} DESTINATION lib/vst3 USE_SOURCE_PERMISSIONS)
 install(DIRECTORY ${TAMSEL_LV2_BUNDLE_DIR} DESTINATION lib/lv2 USE_SOURCE_PERMISSIONS)
@@ -36,9 +69,6 @@ install(CODE [[
     endif()
 ]])
 
-set(tamsel_package_files ${PROJECT_BINARY_DIR}/package-files)
-string(TOLOWER "${TAMSEL_PRODUCT_NAME}" tamsel_package_name)
-
 # The standalone's desktop entry and its icon, drawn by the artwork tool.
 configure_file(${PROJECT_SOURCE_DIR}/Builds/tamsel.desktop.in
                ${tamsel_package_files}/${tamsel_package_name}.desktop @ONLY)
@@ -52,13 +82,9 @@ configure_file(${PROJECT_SOURCE_DIR}/Builds/copyright.in ${tamsel_package_files}
 install(FILES ${tamsel_package_files}/copyright
         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${tamsel_package_name})
 
-set(tamsel_generated_files)
+# Compressed when CMake configures, so that they are there after any build.
 function(tamsel_compress input output)
-    add_custom_command(OUTPUT ${output}
-        COMMAND gzip -9n -c ${input} > ${output}
-        DEPENDS ${input}
-        COMMENT "Compressing ${output}")
-    set(tamsel_generated_files ${tamsel_generated_files} ${output} PARENT_SCOPE)
+    execute_process(COMMAND gzip -9n -c ${input} OUTPUT_FILE ${output} COMMAND_ERROR_IS_FATAL ANY)
 endfunction()
 
 configure_file(${PROJECT_SOURCE_DIR}/Builds/changelog.in ${tamsel_package_files}/changelog @ONLY)
@@ -73,12 +99,13 @@ install(FILES ${tamsel_package_files}/${TAMSEL_PRODUCT_NAME}.1.gz DESTINATION ${
 if(TAMSEL_BUILD_TOOLS)
     install(TARGETS tamsel-render RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
-    set(tamsel_icon ${tamsel_package_files}/${tamsel_package_name}.png)
+    # The icon belongs to the standalone, so building it draws the icon.
     add_custom_command(OUTPUT ${tamsel_icon}
         COMMAND tamsel-artwork --icon ${tamsel_icon}
         DEPENDS tamsel-artwork
         COMMENT "Drawing the standalone's icon")
-    list(APPEND tamsel_generated_files ${tamsel_icon})
+    add_custom_target(tamsel-icon DEPENDS ${tamsel_icon})
+    add_dependencies(TAMSEL_Standalone tamsel-icon)
 
     configure_file(${PROJECT_SOURCE_DIR}/tools/tamsel-render/tamsel-render.1.in
                    ${tamsel_package_files}/tamsel-render.1 @ONLY)
@@ -88,10 +115,16 @@ if(TAMSEL_BUILD_TOOLS)
     install(FILES ${tamsel_package_files}/tamsel-render.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endif()
 
-add_custom_target(tamsel-install-files ALL DEPENDS ${tamsel_generated_files})
+# Installing the package beside what setup.sh put in the home folder leaves
+# hosts two copies of each plug-in; the package's notes say so.
+configure_file(${PROJECT_SOURCE_DIR}/Builds/README.Debian.in ${tamsel_package_files}/README.Debian @ONLY)
+install(FILES ${tamsel_package_files}/README.Debian DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${tamsel_package_name})
 
 # The Debian package. Its dependencies come from the shared libraries that
-# the installed programs and plug-ins link (dpkg-shlibdeps, from dpkg-dev).
+# the installed programs and plug-ins link (dpkg-shlibdeps, from dpkg-dev),
+# and from what JUCE opens at run time, which that scan cannot see: the X11
+# libraries the window system loads and a font for every text it draws.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libx11-6, libxext6, libxrandr2, libxinerama1, libxcursor1, fonts-dejavu-core")
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME ${tamsel_package_name})
 set(CPACK_PACKAGE_VERSION ${TAMSEL_VERSION})

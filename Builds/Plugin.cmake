@@ -28,6 +28,14 @@ juce_add_plugin(TAMSEL
     AAX_IDENTIFIER          "${TAMSEL_AAX_IDENTIFIER}"
     COPY_PLUGIN_AFTER_BUILD FALSE)
 
+# On Linux the standalone starts through an entry of its own, which checks
+# for a display before JUCE opens the window.
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+    target_sources(TAMSEL_Standalone PRIVATE ${CMAKE_CURRENT_LIST_DIR}/StandaloneMain.cpp)
+    target_compile_definitions(TAMSEL_Standalone PRIVATE JUCE_USE_CUSTOM_PLUGIN_STANDALONE_ENTRYPOINT=1)
+    target_link_libraries(TAMSEL_Standalone PRIVATE ${CMAKE_DL_LIBS})
+endif()
+
 file(GLOB TAMSEL_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/Source/*.cpp)
 target_sources(TAMSEL PRIVATE ${TAMSEL_SOURCES})
 
