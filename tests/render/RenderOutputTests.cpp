@@ -1,5 +1,7 @@
 #include "RenderFixture.h"
 
+#include <FLAC/metadata.h>
+
 #include <cmath>
 #include <filesystem>
 #include <map>
@@ -492,6 +494,24 @@ TEST_F (RenderOutputTest, MetadataIsKeptOrItsLossIsSaid)
     const auto intoFlac = render ({ file ("in.wav").getFullPathName(), file ("out.flac").getFullPathName() });
     EXPECT_EQ (intoFlac.exitCode, 0) << intoFlac.standardError;
     EXPECT_EQ (intoFlac.standardError.trimEnd(), "tamsel-render: warning: its WAV metadata is not kept in the FLAC output");
+
+    // A tag written into the FLAC as tagging tools do, through libFLAC.
+    auto* chain = FLAC__metadata_chain_new();
+    ASSERT_TRUE (FLAC__metadata_chain_read (chain, file ("out.flac").getFullPathName().toRawUTF8()));
+    auto* iterator = FLAC__metadata_iterator_new();
+    FLAC__metadata_iterator_init (iterator, chain);
+    auto* tags = FLAC__metadata_object_new (FLAC__METADATA_TYPE_VORBIS_COMMENT);
+    FLAC__StreamMetadata_VorbisComment_Entry entry;
+    ASSERT_TRUE (FLAC__metadata_object_vorbiscomment_entry_from_name_value_pair (&entry, "ARTIST", "A. Singer"));
+    ASSERT_TRUE (FLAC__metadata_object_vorbiscomment_append_comment (tags, entry, false));
+    ASSERT_TRUE (FLAC__metadata_iterator_insert_block_after (iterator, tags));
+    ASSERT_TRUE (FLAC__metadata_chain_write (chain, true, false));
+    FLAC__metadata_iterator_delete (iterator);
+    FLAC__metadata_chain_delete (chain);
+
+    const auto fromFlac = render ({ file ("out.flac").getFullPathName(), file ("back.wav").getFullPathName() });
+    EXPECT_EQ (fromFlac.exitCode, 0) << fromFlac.standardError;
+    EXPECT_EQ (fromFlac.standardError.trimEnd(), "tamsel-render: warning: its 1 FLAC tag is not kept: JUCE's FLAC writer carries none");
 }
 
 // As cp does: a link as OUT (or as the plot) is written through, the link
