@@ -124,21 +124,37 @@ TEST_F (RenderOutputTest, SummaryReportsThePeakGainReductionOfTheOptionsGiven)
 // summary's figures, which come from every sample's gain.
 TEST_F (RenderOutputTest, BlockSizeChangesNeitherTheResultNorTheSummary)
 {
-    const auto in = writeTestSignal ("in.wav", { 2, 48000.0, 24 });
+    // The bursts, and a single click of hiss 3 ms long that a long block's end never meets.
+    writeTestSignal ("bursts.wav", { 2, 48000.0, 24 });
+    auto click = makeTestSignal ({ 1, 48000.0, 24 });
+
+    for (int i = 0; i < click.getNumSamples(); ++i)
+        click.setSample (0, i, lowToneLevel * (float) std::sin (juce::MathConstants<double>::twoPi * lowToneHz * i / 48000.0)
+                                   + (i >= 24000 && i < 24144 ? burstLevel * (float) std::sin (juce::MathConstants<double>::twoPi * burstHz * i / 48000.0) : 0.0f));
+
+    writeWav (file ("click.wav"), click, 48000.0, 24);
+
     const auto figures = [] (const RenderRun& run)
     {
         return run.standardOutput.fromFirstOccurrenceOf ("peak gain reduction", true, false).upToFirstOccurrenceOf (", took", false, false);
     };
 
-    const auto reference = render ({ in.getFullPathName(), file ("default.wav").getFullPathName() });
-    expectSucceeded (reference, "default block");
-
-    for (const auto* block : { "1", "7", "16384" })
+    for (const auto* name : { "bursts.wav", "click.wav" })
     {
-        const auto run = render ({ in.getFullPathName(), file ("other.wav").getFullPathName(), "--block", block });
-        expectSucceeded (run, block);
-        expectSameSamples (readAudio (file ("default.wav")), readAudio (file ("other.wav")), juce::String ("block ") + block);
-        EXPECT_EQ (figures (run), figures (reference)) << "block " << block;
+        // A quick release lets go between the bursts, so a long block's end can fall where nothing is reduced.
+        const auto in = file (name).getFullPathName();
+        const auto reference = render ({ in, file ("default.wav").getFullPathName(), "--release", "5" });
+        expectSucceeded (reference, name);
+        EXPECT_GT (peakReductionIn (reference), 3.0f) << name << ": " << reference.standardOutput;
+
+        for (const auto* block : { "1", "7", "16384" })
+        {
+            const auto what = juce::String (name) + ", block " + block;
+            const auto run = render ({ in, file ("other.wav").getFullPathName(), "--release", "5", "--block", block });
+            expectSucceeded (run, what);
+            expectSameSamples (readAudio (file ("default.wav")), readAudio (file ("other.wav")), what);
+            EXPECT_EQ (figures (run), figures (reference)) << what;
+        }
     }
 }
 
