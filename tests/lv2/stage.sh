@@ -2,11 +2,10 @@
 # Runs the built LV2 in hosts from Debian's packages: lv2_validate checks the
 # bundle's description; lv2apply runs it on a mono file, and lv2file, which
 # sets its ports after starting it, on a stereo one, as the renderer does;
-# headless jalv on a dummy JACK server processes a
-# voice with settings given as -c controls, which must come out as
-# tamsel-render makes it at the same settings, and lists the factory presets
-# and applies each, which must set its controls as the bundle's presets say;
-# jalv.gtk3 under Xvfb shows the
+# headless jalv on a dummy JACK server processes a voice with settings given
+# as -c controls, which must come out as tamsel-render makes it at the same
+# settings, and lists the factory presets and applies each, which must set
+# its controls as the bundle's presets say; jalv.gtk3 under Xvfb shows the
 # plug-in's face; Audacity under Xvfb, driven through its script pipe, finds
 # the plug-in valid and applies it to the voice with settings that must come
 # out as tamsel-render makes them. Usage: stage.sh <build folder>
