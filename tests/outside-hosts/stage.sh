@@ -24,6 +24,7 @@ expect() { grep -qF -- "$2" <<<"$1" || fail "expected '$2' in: $1"; }
 # shellcheck source=../support/stage-session.sh
 source "$here/../support/stage-session.sh"
 vst3="$VST3_PATH/$name.vst3"
+lv2="$LV2_PATH/$name.lv2"
 
 echo "-- Ardour's VST3 scanner"
 scan=$(LD_LIBRARY_PATH=/usr/lib/ardour7 bounded 120 "Ardour's VST3 scanner" /dev/null /usr/lib/ardour7/ardour-vst3-scanner -f -v "$vst3" 2>&1) \
