@@ -37,7 +37,7 @@ namespace
     using ModuleEntryFunction = bool (*) (void*);
     constexpr auto moduleEntryName = "ModuleEntry";
     constexpr auto moduleExitName = "ModuleExit";
-    constexpr auto architectureFolder = "/Contents/x86_64-linux/";
+    constexpr auto architectureFolder = "/Contents/" TAMSEL_VST3_LINUX_ARCHITECTURE "/";
     constexpr auto binarySuffix = ".so";
 
     void* openLibrary (const std::string& path, std::string& error)

@@ -5,8 +5,9 @@
 #include <string>
 
 // A VST3 bundle loaded the way a host loads one: on Linux the binary inside
-// Contents/x86_64-linux is opened with dlopen and entered with ModuleEntry,
-// on Windows the one inside Contents/x86_64-win with LoadLibrary and InitDll;
+// Contents/x86_64-linux (aarch64-linux on ARM) is opened with dlopen and
+// entered with ModuleEntry, on Windows the one inside Contents/x86_64-win
+// with LoadLibrary and InitDll;
 // the destructor leaves with ModuleExit or ExitDll and closes it.
 class Vst3Module
 {

@@ -104,8 +104,11 @@ TEST (Vst3Bundle, BinarySitsWhereHostsLookForIt)
     const std::filesystem::path bundle (bundlePath());
     EXPECT_EQ (bundle.filename(), std::string (TAMSEL_EXPECTED_NAME) + ".vst3");
 
+    // The folder that VST3 hosts on this processor and system read.
    #if defined (_WIN32)
     const auto binary = bundle / "Contents" / "x86_64-win" / (std::string (TAMSEL_EXPECTED_NAME) + ".vst3");
+   #elif defined (__aarch64__)
+    const auto binary = bundle / "Contents" / "aarch64-linux" / (std::string (TAMSEL_EXPECTED_NAME) + ".so");
    #else
     const auto binary = bundle / "Contents" / "x86_64-linux" / (std::string (TAMSEL_EXPECTED_NAME) + ".so");
    #endif
