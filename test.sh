@@ -25,7 +25,7 @@ timed ctest bash -c 'cd "$1" && xvfb-run -a ctest --preset tests -j"$2"' ctest "
 
 # Areas that need a build of their own or hosts from outside bring a stage
 # script; each gets the main build folder.
-stages=(lv2 outside-hosts package sanitizers windows)
+stages=(lv2 outside-hosts package sanitizers windows arm64)
 for stage in "${stages[@]}"; do
     timed "$stage" "$root/tests/$stage/stage.sh" "$build"
 done

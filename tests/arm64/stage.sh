@@ -6,14 +6,13 @@
 # x86-64 build's:
 #   tests/arm64/stage.sh <main build folder>
 set -euo pipefail
-here=$(cd "$(dirname "$0")" && pwd)
-root=$(cd "$here/../.." && pwd)
+# shellcheck source=Builds/common.sh
+source "$(dirname "$0")/../../Builds/common.sh"
 main_build=$(cd "${1:?usage: $0 <main build folder>}" && pwd)
 cross="$root/build-arm64"
 
 "$root/build-arm64.sh" --tests
-(cd "$cross" && ctest -j"$(nproc)" --output-on-failure \
-    -R '^(tamsel-engine-tests|tamsel_vst3_host_test|tamsel-lv2-host-tests|tamsel-render-tests)$')
+(cd "$root" && ctest --preset arm64-tests -j"$jobs")
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
