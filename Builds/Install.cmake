@@ -46,7 +46,6 @@ install(DIRECTORY ${TAMSEL_VST3_BUNDLE_DIR} DESTINATION lib/vst3 USE_SOURCE_PERM
 install(DIRECTORY ${TAMSEL_LV2_BUNDLE_DIR} DESTINATION lib/lv2 USE_SOURCE_PERMISSIONS)
 
 # VST3 hosts offer a maker's presets from <presets folder>/<maker>/<plug-in>/.
-# A cross-build cannot run the program that writes them.
 if(TARGET TAMSEL_VST3_Presets)
     install(DIRECTORY ${TAMSEL_VST3_PRESETS_DIR}/
             DESTINATION "${CMAKE_INSTALL_DATADIR}/vst3/presets/${TAMSEL_COMPANY_NAME}/${TAMSEL_PRODUCT_NAME}")
