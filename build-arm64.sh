@@ -23,9 +23,10 @@ esac
 configure_preset "$preset"
 build_preset "$preset"
 
-# The package's dependencies: dpkg-shlibdeps reads this machine's package
-# database, which holds no arm64 libraries, so each library that the shipped
-# programs and modules link is looked up in the sysroot's shlibs lines.
+# The package's dependencies beyond those Install.cmake names: dpkg-shlibdeps
+# reads this machine's package database, which holds no arm64 libraries, so
+# each library that the shipped programs and modules link is looked up in the
+# sysroot's shlibs lines.
 artefacts="$build/TAMSEL_artefacts/Release"
 binaries=("$artefacts"/VST3/*.vst3/Contents/aarch64-linux/*.so "$artefacts"/LV2/*.lv2/*.so
           "$artefacts"/Standalone/* "$build/tools/tamsel-render/tamsel-render")
@@ -36,8 +37,9 @@ depends=$(for soname in $sonames; do
     [ -n "$line" ] || fail "no arm64 package provides $soname"
     echo "$line"
 done | sort -u | paste -sd, | sed 's/,/, /g')
+named=$(sed -n 's/^set(CPACK_DEBIAN_PACKAGE_DEPENDS "\(.*\)")$/\1/p' "$build/CPackConfig.cmake")
 (cd "$build" && cpack -G DEB -D CPACK_DEBIAN_PACKAGE_ARCHITECTURE=arm64 \
-    -D CPACK_DEBIAN_PACKAGE_SHLIBDEPS=OFF -D "CPACK_DEBIAN_PACKAGE_DEPENDS=$depends" >/dev/null)
+    -D CPACK_DEBIAN_PACKAGE_SHLIBDEPS=OFF -D "CPACK_DEBIAN_PACKAGE_DEPENDS=${named:+$named, }$depends" >/dev/null)
 
 echo "aarch64 deliverables in $artefacts (VST3, LV2, Standalone), $build/tools/tamsel-render/tamsel-render and:"
 ls "$build"/*_arm64.deb
