@@ -255,15 +255,8 @@ TEST_F (EditorShell, MeterShowsRecordZeroOfTheEngine)
     // Loud hiss far above the lowest threshold makes the engine reduce.
     setParameterValue (ParameterIds::threshold, -80.0f);
     processor.prepareToPlay (48000.0, 512);
-    juce::AudioBuffer<float> buffer (2, 512);
-    juce::MidiBuffer midi;
     juce::Random random (7);
-
-    for (int block = 0; block < 40; ++block)
-    {
-        TestSupport::fillWithNoise (buffer, random, 0.5f);
-        processor.processBlock (buffer, midi);
-    }
+    ASSERT_TRUE (TestSupport::processNoise (processor, 40, 512, random, 0.5f));
 
     const auto reduction = -processor.getMeterGainDb();
     ASSERT_GT (reduction, 1.0f);

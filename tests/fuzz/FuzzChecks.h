@@ -44,16 +44,8 @@ namespace FuzzChecks
     // A few blocks of loud hiss through the processor as it now stands.
     inline void requireFiniteProcessing (TAMSELAudioProcessor& processor)
     {
-        juce::AudioBuffer<float> buffer (2, 256);
-        juce::MidiBuffer midi;
         juce::Random random (7);
-
-        for (int block = 0; block < 3; ++block)
-        {
-            TestSupport::fillWithNoise (buffer, random, 0.7f);
-            processor.processBlock (buffer, midi);
-            require (TestSupport::isFinite (buffer), "output stays finite after a state");
-        }
+        require (TestSupport::processNoise (processor, 3, 256, random, 0.7f), "output stays finite after a state");
 
         const auto& smoother = processor.getEngine().getFrequencySmoother();
         require (std::isfinite (smoother.getCurrentValue()), "crossover frequency stays finite after a state");

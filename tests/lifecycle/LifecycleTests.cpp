@@ -91,11 +91,7 @@ TEST (Lifecycle, HundredInstancesCreatedUsedAndDestroyed)
         if (n % 2 == 0)
         {
             processor->prepareToPlay (n % 4 == 0 ? 44100.0 : 96000.0, 512);
-            juce::AudioBuffer<float> buffer (2, 512);
-            juce::MidiBuffer midi;
-            fillWithNoise (buffer, random, 0.5f);
-            processor->processBlock (buffer, midi);
-            ASSERT_TRUE (isFinite (buffer));
+            ASSERT_TRUE (TestSupport::processNoise (*processor, 1, 512, random, 0.5f));
             processor->releaseResources();
         }
 
@@ -113,7 +109,6 @@ TEST (Lifecycle, PrepareReleaseCyclesAtChangingRatesAndLayouts)
 {
     TAMSELAudioProcessor processor;
     juce::Random random (2);
-    juce::MidiBuffer midi;
     const double rates[] { 44100.0, 48000.0, 96000.0, 22050.0, 192000.0 };
 
     for (int cycle = 0; cycle < 50; ++cycle)
@@ -127,14 +122,7 @@ TEST (Lifecycle, PrepareReleaseCyclesAtChangingRatesAndLayouts)
         processor.prepareToPlay (rates[cycle % 5], blockSize);
         ASSERT_EQ (processor.channelStates.size(), 2);
 
-        juce::AudioBuffer<float> buffer (numChannels, blockSize);
-
-        for (int b = 0; b < 4; ++b)
-        {
-            fillWithNoise (buffer, random, 0.7f);
-            processor.processBlock (buffer, midi);
-            ASSERT_TRUE (isFinite (buffer));
-        }
+        ASSERT_TRUE (TestSupport::processNoise (processor, 4, blockSize, random, 0.7f));
 
         EXPECT_LT (processor.getMeterGainDb(), 0.0f) << "loud hiss is turned down";
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_audio_processors/juce_audio_processors.h>
 
 #include <cmath>
 
@@ -22,5 +23,24 @@ namespace TestSupport
                     return false;
 
         return true;
+    }
+
+    // Blocks of noise through a processor, as many channels as its buses
+    // have; whether every block came out finite.
+    inline bool processNoise (juce::AudioProcessor& processor, int numBlocks, int blockSize, juce::Random& random, float level)
+    {
+        juce::AudioBuffer<float> buffer (juce::jmax (processor.getTotalNumInputChannels(), processor.getTotalNumOutputChannels()),
+                                         blockSize);
+        juce::MidiBuffer midi;
+        bool finite = true;
+
+        for (int block = 0; block < numBlocks; ++block)
+        {
+            fillWithNoise (buffer, random, level);
+            processor.processBlock (buffer, midi);
+            finite = finite && isFinite (buffer);
+        }
+
+        return finite;
     }
 }
