@@ -128,6 +128,9 @@ int main (int argc, char** argv)
         return 2;
     }
 
+    // The processor's parameter state runs timers, which need a message manager.
+    const juce::ScopedJuceInitialiser_GUI juceLibrary;
+
     for (const auto& preset : FactoryPresets::all)
     {
         const auto path = std::string (argv[1]) + "/" + preset.name + ".vstpreset";
