@@ -5,10 +5,13 @@
 # The plug-in starts with the given settings, as Audacity keeps them
 # (Name="value" for each parameter); the commands go through the script pipe
 # and their replies come out. Needs TAMSEL_LV2_URI, TAMSEL_COMPANY_NAME,
-# TAMSEL_PRODUCT_NAME and LV2_PATH in the environment.
+# TAMSEL_PRODUCT_NAME and LV2_PATH (the stage's one LV2 folder) in the
+# environment.
 # Usage: audacity-session.sh <work folder> <settings> <script command>...
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
+# shellcheck source=../../Builds/common.sh
+source "$here/../../Builds/common.sh"
 work=$1
 settings=$2
 shift 2
@@ -27,7 +30,6 @@ for folder in /usr/lib/lv2 /usr/local/lib/lv2; do
 done
 export LV2_PATH=/usr/lib/lv2
 
-fail() { echo "audacity: $*" >&2; exit 1; }
 export HOME="$work/audacity-home"
 config="$HOME/.config/audacity"
 mkdir -p "$config" "$work/audacity-temp"

@@ -12,11 +12,12 @@
 #
 # Usage: make-demo-clip.sh [OUT]   (needs espeak-ng and sox)
 set -euo pipefail
-root=$(cd "$(dirname "$0")/../.." && pwd)
+# shellcheck source=../../Builds/common.sh
+source "$(dirname "$0")/../../Builds/common.sh"
 out=${1:-$root/examples/sibilant-voice.wav}
 
 for tool in espeak-ng sox soxi; do
-    command -v "$tool" >/dev/null || { echo "make-demo-clip.sh: $tool is not installed" >&2; exit 1; }
+    command -v "$tool" >/dev/null || fail "$tool is not installed"
 done
 
 work=$(mktemp -d)
