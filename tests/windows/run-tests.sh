@@ -15,5 +15,6 @@ trap '"$wineserver" -k 2>/dev/null || true' EXIT
 # The first Windows program in a fresh prefix makes Wine set the prefix up
 # and build its caches; once, before the tests start in parallel.
 root=$(cd "$(dirname "$0")/../.." && pwd)
-time "$root/Builds/wine-run.sh" "$cross/tools/tamsel-render/tamsel-render.exe" --help >/dev/null
+time timeout 600 "$root/Builds/wine-run.sh" "$cross/tools/tamsel-render/tamsel-render.exe" --help >/dev/null \
+    || { echo "windows: setting up the Wine prefix failed or outlasted 600 s" >&2; exit 1; }
 cd "$cross" && ctest --output-on-failure "$@"
