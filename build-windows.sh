@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Cross-builds TAMSEL for 64-bit Windows and writes the deliverables to
-# build-windows/dist/: the VST3 bundle, the AAX bundle, tamsel-render.exe and
-# the standalone TAMSEL.exe. Installs missing Debian packages first (as root,
-# or through sudo).
+# build-windows/dist/: the installer and the portable zip, and the files in
+# them (the VST3 bundle, the AAX bundle, the standalone TAMSEL.exe and
+# tamsel-render.exe), stripped, with their debug information in
+# build-windows/symbols/. Signs them when TAMSEL_SIGNING_CERTIFICATE and
+# TAMSEL_SIGNING_PASSWORD_FILE name a certificate and its password file.
+# Installs missing Debian packages first (as root, or through sudo).
 #   ./build-windows.sh           the deliverables
 #   ./build-windows.sh --tests   the deliverables and the Windows test programs
 set -euo pipefail
@@ -21,14 +24,7 @@ esac
 
 configure_preset "$preset"
 build_preset "$preset"
-load_identity "$build"
 
-dist="$build/dist"
-artefacts="$build/TAMSEL_artefacts/Release"
-name=$TAMSEL_PRODUCT_NAME
-rm -rf "$dist"
-mkdir -p "$dist"
-cp -r "$artefacts/VST3/$name.vst3" "$artefacts/AAX/$name.aaxplugin" "$dist/"
-cp "$artefacts/Standalone/$name.exe" "$build/tools/tamsel-render/tamsel-render.exe" "$dist/"
-echo "Windows deliverables in $dist:"
-(cd "$dist" && find . -type f | sort | sed 's|^\./|  |')
+"$root/Builds/windows-package.sh" "$build"
+echo "Windows deliverables in $build/dist:"
+(cd "$build/dist" && find . -maxdepth 1 -mindepth 1 | sort | sed 's|^\./|  |')

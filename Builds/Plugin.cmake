@@ -94,6 +94,8 @@ target_link_libraries(TAMSEL
 if(WIN32)
     include(${CMAKE_CURRENT_LIST_DIR}/WindowsResources.cmake)
     tamsel_add_windows_resources(TAMSEL_VST3)
+    tamsel_add_vst3_bundle_files(TAMSEL_VST3)
+    tamsel_add_windows_resources(TAMSEL_Standalone "${TAMSEL_PRODUCT_NAME} standalone application")
     # Debian's JUCE leaves out its own copies of zlib, libpng and libjpeg, and
     # links the system's copies on Linux only.
     if(NOT EXISTS ${JUCE_MODULES_DIR}/juce_graphics/image_formats/pnglib)

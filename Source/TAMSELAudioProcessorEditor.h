@@ -4,6 +4,7 @@
 #include "GRMeter.h"
 #include "GlowOverlay.h"
 #include "TAMSELAudioProcessor.h"
+#include "VBlankFallback.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -116,6 +117,8 @@ private:
     int introFrame = 0;
     float introThresholdTarget = 0.0f;
     float introFrequencyTarget = 0.0f;
+
+    VBlankFallback vBlankFallback;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TAMSELAudioProcessorEditor)
 };

@@ -1,5 +1,6 @@
 #include "HostContract.h"
 #include "TestSignals.h"
+#include "Vst3BundleUnderTest.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_extra/juce_gui_extra.h>
@@ -84,7 +85,7 @@ namespace
             // from the root of the current drive, which JUCE wants spelt out.
             // JUCE's Windows hosting takes the module inside the bundle, as
             // its scan of a VST3 folder finds it.
-            auto bundle = juce::File::getCurrentWorkingDirectory().getChildFile (TAMSEL_VST3_BUNDLE);
+            auto bundle = juce::File::getCurrentWorkingDirectory().getChildFile (juce::String::fromUTF8 (vst3BundleUnderTest().c_str()));
            #if JUCE_WINDOWS
             bundle = bundle.getChildFile ("Contents/x86_64-win").getChildFile (bundle.getFileName());
            #endif

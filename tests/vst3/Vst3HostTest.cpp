@@ -1,4 +1,5 @@
 #include "HostContract.h"
+#include "Vst3BundleUnderTest.h"
 #include "Vst3Instance.h"
 #include "Vst3MemoryStream.h"
 #include "Vst3Module.h"
@@ -58,14 +59,6 @@ namespace
 
     using HostContract::position;
 
-    // The bundle under test: the build's own, or an installed one named by
-    // TAMSEL_VST3_BUNDLE (the package stage loads the installed package's).
-    std::string bundlePath()
-    {
-        const auto* installed = std::getenv ("TAMSEL_VST3_BUNDLE");
-        return installed != nullptr && *installed != 0 ? installed : TAMSEL_VST3_BUNDLE;
-    }
-
     constexpr Vst::ParamID thresholdId = 602006635;
     constexpr Vst::ParamID frequencyId = 2077459804;
     constexpr Vst::ParamID attackId = 740224584;
@@ -93,7 +86,7 @@ namespace
 
         void TearDown() override { instance.reset(); }
 
-        Vst3Module module { bundlePath() };
+        Vst3Module module { vst3BundleUnderTest() };
         IPtr<IPluginFactory> factory;
         std::unique_ptr<Vst3Instance> instance;
     };
@@ -101,7 +94,7 @@ namespace
 
 TEST (Vst3Bundle, BinarySitsWhereHostsLookForIt)
 {
-    const std::filesystem::path bundle (bundlePath());
+    const std::filesystem::path bundle (vst3BundleUnderTest());
     EXPECT_EQ (bundle.filename(), std::string (TAMSEL_EXPECTED_NAME) + ".vst3");
 
     // The folder that VST3 hosts on this processor and system read.
@@ -117,7 +110,7 @@ TEST (Vst3Bundle, BinarySitsWhereHostsLookForIt)
 
 TEST (Vst3Module, EntersAndLeavesAndHandsOutFactories)
 {
-    Vst3Module module (bundlePath());
+    Vst3Module module (vst3BundleUnderTest());
     ASSERT_TRUE (module.isEntered()) << module.getError();
 
     // A host may enter a module it already holds; the counts must balance.

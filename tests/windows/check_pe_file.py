@@ -1,14 +1,19 @@
 """Reads a built Windows module or program back and checks what Windows and
 its hosts see of it: the exported names, the imported DLLs, the version
-resource and the application manifest.
+resource, the application manifest and its settings, the icon, and for a
+shipped file that it is stripped, with a debug link to its debug information.
 
     /usr/bin/python3 check_pe_file.py FILE --exports NAME... --identity K=V...
+                                           [--windows-settings K=V...] [--icon]
     /usr/bin/python3 check_pe_file.py FILE --imports-only
+    /usr/bin/python3 check_pe_file.py FILE --stripped SYMBOLS_FOLDER
 
 Debian's python3-pefile lives in Debian's own Python."""
 
 import argparse
+import os
 import sys
+import zlib
 import xml.etree.ElementTree as ElementTree
 
 import pefile
@@ -30,6 +35,8 @@ US_ENGLISH_1252 = "040904e4"
 ASSEMBLY = "{urn:schemas-microsoft-com:asm.v1}"
 SECURITY = "{urn:schemas-microsoft-com:asm.v3}"
 RT_MANIFEST = 24
+RT_GROUP_ICON = 14
+VFT_APP, VFT_DLL = 1, 2
 
 
 def exported_names(pe):
@@ -87,7 +94,64 @@ def manifests(pe):
     return found
 
 
-def check(path, expected_exports, identity, failures):
+def resource_types(pe):
+    if not hasattr(pe, "DIRECTORY_ENTRY_RESOURCE"):
+        return set()
+    return {entry.id for entry in pe.DIRECTORY_ENTRY_RESOURCE.entries}
+
+
+def windows_settings(manifest):
+    """The settings of <windowsSettings>, by element name without namespace."""
+    root = ElementTree.fromstring(manifest)
+    return {element.tag.split("}")[-1]: (element.text or "").strip()
+            for settings in root.iter(f"{SECURITY}windowsSettings") for element in settings}
+
+
+def section_names(pe):
+    """Section names, the long ones ("/offset") read from the COFF string
+    table that follows the symbols, as the GNU tools write them."""
+    table = pe.FILE_HEADER.PointerToSymbolTable + 18 * pe.FILE_HEADER.NumberOfSymbols
+    names = []
+    for section in pe.sections:
+        name = section.Name.rstrip(b"\0").decode()
+        if name.startswith("/") and pe.FILE_HEADER.PointerToSymbolTable:
+            start = table + int(name[1:])
+            name = pe.__data__[start:pe.__data__.find(b"\0", start)].decode()
+        names.append(name)
+    return names
+
+
+def check_stripped(path, symbols, failures):
+    pe = pefile.PE(path)
+    names = section_names(pe)
+    debug = [name for name in names if name.startswith(".debug")]
+    if debug:
+        failures.append(f"debug sections left in: {debug}")
+    links = [section for section, name in zip(pe.sections, names) if name == ".gnu_debuglink"]
+    if len(links) != 1:
+        failures.append(f"sections {names}: no debug link")
+        return
+    # The link is the debug file's name, padded to 4 bytes, and its CRC-32.
+    data = links[0].get_data()
+    name = data[:data.index(b"\0")].decode()
+    offset = (len(name) + 4) & ~3
+    crc = int.from_bytes(data[offset:offset + 4], "little")
+    expected_name = os.path.basename(path) + ".debug"
+    if name != expected_name:
+        failures.append(f"debug link names {name!r}, expected {expected_name!r}")
+    debug_file = os.path.join(symbols, name)
+    if not os.path.isfile(debug_file):
+        failures.append(f"no {debug_file}")
+        return
+    with open(debug_file, "rb") as stream:
+        contents = stream.read()
+    if zlib.crc32(contents) != crc:
+        failures.append(f"debug link checksum {crc:#x} is not that of {debug_file}")
+    if b".debug_info" not in contents:
+        failures.append(f"{debug_file} holds no debug information")
+
+
+def check(path, expected_exports, identity, settings, wants_icon, failures):
     pe = pefile.PE(path)
 
     if pe.FILE_HEADER.Machine != pefile.MACHINE_TYPE["IMAGE_FILE_MACHINE_AMD64"]:
@@ -118,6 +182,13 @@ def check(path, expected_exports, identity, failures):
     if fixed_file_version(pe) != expected_fixed:
         failures.append(f"fixed file version {fixed_file_version(pe)}, expected {expected_fixed}")
 
+    fixed_type = pe.VS_FIXEDFILEINFO[0].FileType if hasattr(pe, "VS_FIXEDFILEINFO") else None
+    expected_type = VFT_DLL if pe.is_dll() else VFT_APP
+    if fixed_type != expected_type:
+        failures.append(f"file type {fixed_type}, expected {expected_type}")
+    if wants_icon != (RT_GROUP_ICON in resource_types(pe)):
+        failures.append("an icon resource, expected none" if not wants_icon else "no icon resource")
+
     # A DLL's manifest is resource 2; an executable's is resource 1.
     found = manifests(pe)
     expected_id = 2 if pe.is_dll() else 1
@@ -132,6 +203,8 @@ def check(path, expected_exports, identity, failures):
                     for element in root.iter(f"{ASSEMBLY}assemblyIdentity")]
         if ("Microsoft.Windows.Common-Controls", "6.0.0.0") not in controls:
             failures.append(f"no dependency on Common Controls 6.0.0.0: {controls}")
+        if windows_settings(text) != settings:
+            failures.append(f"windows settings {windows_settings(text)}, expected {settings}")
 
 
 def main():
@@ -139,13 +212,21 @@ def main():
     parser.add_argument("file")
     parser.add_argument("--exports", nargs="*", default=[])
     parser.add_argument("--identity", nargs="*", default=[], metavar="KEY=VALUE")
+    parser.add_argument("--windows-settings", nargs="*", default=[], metavar="KEY=VALUE")
+    parser.add_argument("--icon", action="store_true", help="the file carries an icon")
     parser.add_argument("--imports-only", action="store_true",
                         help="check only that the file imports nothing but system DLLs")
+    parser.add_argument("--stripped", metavar="SYMBOLS_FOLDER",
+                        help="check only that the file is stripped and links its debug file there")
     arguments = parser.parse_args()
     identity = None if arguments.imports_only else dict(item.split("=", 1) for item in arguments.identity)
+    settings = dict(item.split("=", 1) for item in arguments.windows_settings)
 
     failures = []
-    check(arguments.file, arguments.exports, identity, failures)
+    if arguments.stripped:
+        check_stripped(arguments.file, arguments.stripped, failures)
+    else:
+        check(arguments.file, arguments.exports, identity, settings, arguments.icon, failures)
     for failure in failures:
         print(f"{arguments.file}: {failure}")
     return 1 if failures else 0

@@ -15,7 +15,13 @@ int main (int argc, char* argv[])
 
     try
     {
-        const auto options = CommandLine::parse (juce::StringArray (argv + 1, argc - 1));
+        // The arguments are UTF-8: the locale's encoding on Linux, and on
+        // Windows the code page that the program's manifest asks for.
+        juce::StringArray arguments;
+        for (int i = 1; i < argc; ++i)
+            arguments.add (juce::String::fromUTF8 (argv[i]));
+
+        const auto options = CommandLine::parse (arguments);
 
         if (options.showHelp)
         {
