@@ -114,7 +114,7 @@ void TAMSELAudioProcessorEditor::PresetButtonLookAndFeel::drawButtonText (juce::
 
 //==============================================================================
 TAMSELAudioProcessorEditor::TAMSELAudioProcessorEditor (TAMSELAudioProcessor& p)
-    : AudioProcessorEditor (p), audioProcessor (p), vBlankFallback (*this, timerIntervalMs)
+    : AudioProcessorEditor (p), audioProcessor (p), vBlankFallback (*this)
 {
     backgroundImage = loadImage (BinaryData::TAMSEL_BG_png, BinaryData::TAMSEL_BG_pngSize);
     knobIndicatorImage = loadImage (BinaryData::knob_line_indicator_tamsel_png, BinaryData::knob_line_indicator_tamsel_pngSize);

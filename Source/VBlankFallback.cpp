@@ -1,12 +1,14 @@
 #include "VBlankFallback.h"
 
+#include "FaceFrameRate.h"
+
 #include <utility>
 
-VBlankFallback::VBlankFallback (juce::Component& componentToFlush, int frameIntervalMs)
+VBlankFallback::VBlankFallback (juce::Component& componentToFlush)
     : component (componentToFlush),
       vBlank (&componentToFlush, [this] { sawVBlank = true; })
 {
-    startTimer (frameIntervalMs);
+    startTimer (FaceFrameRate::timerIntervalMs);
 }
 
 VBlankFallback::~VBlankFallback()

@@ -2,7 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-// Puts a component's repaints on the screen at a fixed frame rate while its
+// Puts a component's repaints on the screen at the face's frame rate while its
 // window sends no vertical-blank callbacks. JUCE's Windows window collects
 // repaints and hands them to Windows only at a vertical blank, which never
 // comes where IDXGIOutput::WaitForVBlank fails (Wine, some remote desktops
@@ -11,7 +11,7 @@
 class VBlankFallback : private juce::Timer
 {
 public:
-    VBlankFallback (juce::Component& component, int frameIntervalMs);
+    explicit VBlankFallback (juce::Component& component);
     ~VBlankFallback() override;
 
 private:

@@ -122,7 +122,7 @@ def section_names(pe):
 
 
 def check_stripped(path, symbols, failures):
-    pe = pefile.PE(path)
+    pe = pefile.PE(path, fast_load=True)
     names = section_names(pe)
     debug = [name for name in names if name.startswith(".debug")]
     if debug:
@@ -152,7 +152,11 @@ def check_stripped(path, symbols, failures):
 
 
 def check(path, expected_exports, identity, settings, wants_icon, failures):
-    pe = pefile.PE(path)
+    # Only the directories read here: the relocations of a large module
+    # would take most of the time.
+    pe = pefile.PE(path, fast_load=True)
+    pe.parse_data_directories(directories=[pefile.DIRECTORY_ENTRY[name] for name in (
+        "IMAGE_DIRECTORY_ENTRY_EXPORT", "IMAGE_DIRECTORY_ENTRY_IMPORT", "IMAGE_DIRECTORY_ENTRY_RESOURCE")])
 
     if pe.FILE_HEADER.Machine != pefile.MACHINE_TYPE["IMAGE_FILE_MACHINE_AMD64"]:
         failures.append(f"not a 64-bit x86 module: machine {pe.FILE_HEADER.Machine:#x}")
