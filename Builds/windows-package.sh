@@ -2,7 +2,8 @@
 # Makes the Windows release from a cross-build: the shipped files stripped
 # into <build>/dist/ with their debug information in <build>/symbols/ (each
 # file's debug link names its NAME.debug there), signed when a certificate is
-# given (Builds/windows-sign.sh), then the portable zip and the installer:
+# given (Builds/windows-sign.sh), the factory presets beside them, then the
+# portable zip and the installer:
 #   Builds/windows-package.sh <cross-build folder>
 set -euo pipefail
 # shellcheck source=Builds/common.sh
@@ -22,6 +23,7 @@ mkdir -p "$dist" "$symbols"
 cp -r "$artefacts/VST3/$name.vst3" "$artefacts/AAX/$name.aaxplugin" "$dist/"
 cp "$artefacts/Standalone/$name.exe" "$build/tools/tamsel-render/tamsel-render.exe" "$dist/"
 cp /usr/share/common-licenses/GPL-3 "$dist/LICENSE.txt"
+cp -r "$build/vst3-presets" "$dist/Presets"
 programs=("$dist/$name.vst3/Contents/x86_64-win/$name.vst3" "$dist/$name.aaxplugin/Contents/x64/$name.aaxdll"
           "$dist/$name.exe" "$dist/tamsel-render.exe")
 
@@ -42,6 +44,18 @@ else
     echo "No code-signing certificate given (TAMSEL_SIGNING_CERTIFICATE): the Windows files are unsigned."
 fi
 
+# The installer names each preset file it puts down, so that its uninstaller
+# removes those and leaves any other file in the folder.
+presets="$build/installer-presets.nsh"
+{
+    echo '!macro InstallPresets'
+    for preset in "$dist"/Presets/*.vstpreset; do echo "    File \"$preset\""; done
+    echo '!macroend'
+    echo '!macro RemovePresets FOLDER'
+    for preset in "$dist"/Presets/*.vstpreset; do echo "    Delete \"\${FOLDER}\\$(basename "$preset")\""; done
+    echo '!macroend'
+} > "$presets"
+
 rm -f "$dist/$release.zip" "$dist/$release-setup.exe"
-(cd "$dist" && cmake -E tar cf "$release.zip" --format=zip -- "$name.vst3" "$name.aaxplugin" "$name.exe" tamsel-render.exe LICENSE.txt)
-makensis -V2 -NOCD "-DDIST=$(printf '%s' "$dist")" "-DOUTFILE=$dist/$release-setup.exe" "${sign[@]}" "$build/installer.nsi"
+(cd "$dist" && cmake -E tar cf "$release.zip" --format=zip -- "$name.vst3" "$name.aaxplugin" "$name.exe" tamsel-render.exe Presets LICENSE.txt)
+makensis -V2 -NOCD "-DDIST=$dist" "-DPRESETS=$presets" "-DOUTFILE=$dist/$release-setup.exe" "${sign[@]}" "$build/installer.nsi"

@@ -1,10 +1,10 @@
 """Runs the Windows installer silently in a fresh Wine prefix and checks what
 a Windows user gets: every file where it belongs, the same as in the release
-folder, the Start-menu entry and the Uninstall entry; the VST3 host test, the
+folder (the factory presets among them), the Start-menu entry and the Uninstall entry; the VST3 host test, the
 JUCE-hosted test and the moduleinfo test load the installed plug-in from
 %CommonProgramFiles%\\VST3; a second install over the first; then the silent
 uninstall, which leaves the prefix as it was apart from the user's saved
-settings. With TAMSEL_SIGNING_CA naming the signing certificate, the
+settings and presets. With TAMSEL_SIGNING_CA naming the signing certificate, the
 installed uninstaller's signature is checked too:
 
     /usr/bin/python3 check_installer.py CROSS_BUILD WINE_RUN PREFIX TEST.exe...
@@ -106,10 +106,12 @@ def main():
     common = prefix.drive / "Program Files/Common Files"
     program_folder = prefix.drive / "Program Files" / company / product
     uninstaller = program_folder / f"Uninstall {product}.exe"
+    presets = prefix.drive / "ProgramData/VST3 Presets" / company / product
     start_menu = prefix.drive / f"ProgramData/Microsoft/Windows/Start Menu/Programs/{product}.lnk"
     placed = {
         common / f"VST3/{product}.vst3": dist / f"{product}.vst3",
         common / f"Avid/Audio/Plug-Ins/{product}.aaxplugin": dist / f"{product}.aaxplugin",
+        presets: dist / "Presets",
     }
     programs = [f"{product}.exe", "tamsel-render.exe", "LICENSE.txt"]
 
@@ -177,15 +179,21 @@ def main():
     settings.parent.mkdir(parents=True, exist_ok=True)
     settings.write_text("<PROPERTIES/>\n")
 
+    # So does a preset the user saved among the factory ones, and its folder.
+    own_preset = presets / "Mine.vstpreset"
+    own_preset.write_bytes((dist / "Presets/Default.vstpreset").read_bytes())
+    kept = {own_preset.relative_to(prefix.drive).as_posix()}
+    kept |= {folder.relative_to(prefix.drive).as_posix() + "/" for folder in (presets, presets.parent, presets.parent.parent)}
+
     started = time.monotonic()
     result = prefix.run([str(uninstaller), "/S"])
     if result.returncode != 0:
         failures.append(f"uninstall: exit {result.returncode}")
     # The uninstaller runs on from a copy of itself; the server's end is its end.
     print(f"uninstalled in {time.monotonic() - started:.1f} s")
-    left = sorted(prefix.files() - before)
-    if left:
-        failures.append(f"uninstall left {left}")
+    left = prefix.files() - before
+    if left != kept:
+        failures.append(f"uninstall left {sorted(left - kept)}, removed {sorted(kept - left)}")
     if not settings.is_file():
         failures.append(f"uninstall removed the user's {settings.name}")
     if prefix.registry_values(rf"{UNINSTALL_KEY}\{product}") is not None:
