@@ -123,7 +123,9 @@ private:
     // made with std::tan as JUCE's is; after a glide it is made again.
     void forgetSteadyDesign() noexcept { coefficientFrequency = std::numeric_limits<float>::quiet_NaN(); }
 
-    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> frequencySmoother { ParameterDefaults::frequencyHz };
+    // Where the crossover sits until the first prepare puts it on the settings' frequency.
+    static constexpr float frequencyBeforePrepareHz = 7500.0f;
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> frequencySmoother { frequencyBeforePrepareHz };
     double sampleRate = 44100.0;
 
     // Under 44.1 kHz the top of the frequency range holds the crossover at
@@ -136,7 +138,7 @@ private:
 
     // Coefficients depend only on the smoothed frequency and the sample rate,
     // so they are rebuilt only when the frequency moves.
-    float coefficientFrequency = ParameterDefaults::frequencyHz;
+    float coefficientFrequency = frequencyBeforePrepareHz;
     CrossoverCoefficients coefficients = makeCrossover (sampleRate, coefficientFrequency);
 
     Settings constantsSettings;
