@@ -19,10 +19,14 @@ if [ "${TAMSEL_PRIVATE_TMP:-}" != 1 ]; then
     cd "$work"
     TAMSEL_PRIVATE_TMP=1 exec unshare --map-root-user --mount "$0" "$work" "$settings" "$@"
 fi
-# The working folder keeps the real work folder reachable under the new /tmp.
+# The work folder (the working directory) and this checkout (a descriptor)
+# stay reachable under the new /tmp, which may hold either.
+exec 8<"$root"
 mount -t tmpfs tmpfs /tmp
-mkdir -p "$work"
+mkdir -p "$work" "$root"
 mount --no-canonicalize --bind /proc/self/cwd "$work"
+mount --no-canonicalize --bind /proc/self/fd/8 "$root"
+exec 8<&-
 # Audacity adds the machine's LV2 folders to LV2_PATH; they show the stage's
 # own folder instead, and LV2_PATH names it once.
 for folder in /usr/lib/lv2 /usr/local/lib/lv2; do
