@@ -10,12 +10,7 @@ set -euo pipefail
 # shellcheck source=Builds/common.sh
 source "$(dirname "$0")/Builds/common.sh"
 build="$root/build-arm64"
-preset=arm64
-case "${1:-}" in
-    "") ;;
-    --tests) preset=arm64-tests ;;
-    *) echo "usage: $0 [--tests]" >&2; exit 2 ;;
-esac
+preset=$(cross_preset arm64 "$@")
 
 "$root/Builds/install-packages.sh" "$root/Builds/packages.txt" "$root/Builds/arm64-packages.txt"
 "$root/Builds/arm64-sysroot.sh" "$build"

@@ -12,12 +12,7 @@ set -euo pipefail
 # shellcheck source=Builds/common.sh
 source "$(dirname "$0")/Builds/common.sh"
 build="$root/build-windows"
-preset=windows
-case "${1:-}" in
-    "") ;;
-    --tests) preset=windows-tests ;;
-    *) echo "usage: $0 [--tests]" >&2; exit 2 ;;
-esac
+preset=$(cross_preset windows "$@")
 
 "$root/Builds/install-packages.sh" "$root/Builds/packages.txt" "$root/Builds/windows-packages.txt"
 "$root/Builds/windows-dependencies.sh" "$build"

@@ -34,3 +34,13 @@ load_identity() {
     # shellcheck source=/dev/null
     source "$1/identity.sh"
 }
+
+# A cross-build script's preset from its one option: NAME, or NAME-tests
+# with --tests.
+cross_preset() {
+    case "${2:-}" in
+        "") echo "$1" ;;
+        --tests) echo "$1-tests" ;;
+        *) echo "usage: $0 [--tests]" >&2; return 2 ;;
+    esac
+}
