@@ -27,12 +27,20 @@ mkdir -p "$work" "$root"
 mount --no-canonicalize --bind /proc/self/cwd "$work"
 mount --no-canonicalize --bind /proc/self/fd/8 "$root"
 exec 8<&-
-# Audacity adds the machine's LV2 folders to LV2_PATH; they show the stage's
-# own folder instead, and LV2_PATH names it once.
-for folder in /usr/lib/lv2 /usr/local/lib/lv2; do
-    [ -d "$folder" ] && mount --bind "$LV2_PATH" "$folder"
+# Audacity's first start validates every plug-in it finds, in the machine's
+# LV2, LADSPA, VST and Vamp folders as well as in the paths it is given, so
+# the time it takes would grow with what the machine has installed. The
+# machine's LV2 folders show the stage's own instead, and LV2_PATH names it
+# once; its other plug-in folders show an empty one.
+for folder in /usr/lib/lv2 /usr/local/lib/lv2 /usr/lib64/lv2 /usr/local/lib64/lv2; do
+    [ ! -d "$folder" ] || mount --bind "$LV2_PATH" "$folder"
 done
 export LV2_PATH=/usr/lib/lv2
+mkdir -p "$work/no-plugins"
+for folder in /usr/lib/{ladspa,vst,vamp} /usr/local/lib/{ladspa,vst,vamp} /usr/lib64/ladspa /usr/local/lib64/ladspa; do
+    [ ! -d "$folder" ] || mount --bind "$work/no-plugins" "$folder"
+done
+unset LADSPA_PATH VST_PATH VAMP_PATH
 
 export HOME="$work/audacity-home"
 config="$HOME/.config/audacity"
@@ -77,19 +85,25 @@ trap stop_audacity EXIT
 # So that a timeout stopping this script also stops Audacity.
 trap 'exit 1' TERM INT
 
+# Whether Audacity's project window is up within the given seconds.
+project_window_within() {
+    local end=$((SECONDS + $1))
+    while [ $SECONDS -lt $end ]; do
+        timeout 5 xwininfo -root -tree 2>/dev/null | grep -q '"Audacity": ("audacity"' && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
 # The first start scans the plug-ins in helper processes that would load the
-# script module too and take over its pipes, so it runs without the module
-# and ends once the scan has registered the plug-in. Audacity validates every
-# plug-in it finds, one at a time, and writes its registry only when all are
-# done; it adds the machine's LV2 folders to LV2_PATH itself, so with them
-# as they are it would validate every plug-in on the machine first.
+# script module too and take over its pipes, so it runs without the module.
+# Audacity rewrites its registry in place once the whole scan is done, and
+# only then opens its project window: stopped before that, it would leave a
+# registry cut short, and the next start would scan again.
 write_config 0
 audacity > "$work/audacity-scan.log" 2>&1 &
 audacity_pid=$!
-for _ in $(seq 300); do
-    grep -qx "Path=$TAMSEL_LV2_URI" "$config/pluginregistry.cfg" 2>/dev/null && break
-    sleep 0.1
-done
+project_window_within 45 || fail "the first start's scan did not end within 45 s: $(cat "$work/audacity-scan.log")"
 stop_audacity
 grep -qx "Path=$TAMSEL_LV2_URI" "$config/pluginregistry.cfg" 2>/dev/null \
     || fail "the scan did not register $TAMSEL_LV2_URI: $(cat "$work/audacity-scan.log")"
@@ -109,10 +123,7 @@ CFG
 audacity > "$work/audacity.log" 2>&1 &
 audacity_pid=$!
 # A command sent before the project window is up goes unanswered.
-for _ in $(seq 300); do
-    timeout 5 xwininfo -root -tree 2>/dev/null | grep -q '"Audacity": ("audacity"' && break
-    sleep 0.1
-done
+project_window_within 30 || fail "Audacity showed no project window within 30 s: $(tail -n 40 "$work/audacity.log")"
 sleep 1
 status=0
 timeout 90 "$here/audacity-script.py" "$@" || status=$?
