@@ -3,8 +3,8 @@
 # only what the stage tests: a scratch folder is their home (they keep
 # configuration and caches there), and LV2_PATH and VST3_PATH name folders
 # of the stage's own that hold the bundles under test and the LV2
-# specification bundles that hosts read them with, nothing else of the
-# machine's. Processes started in the background go in pids, and are stopped
+# vocabulary bundles (core, units, port groups, ...) that hosts read them
+# with, nothing else of the machine's. Processes started in the background go in pids, and are stopped
 # in reverse order, so that a server started first (JACK, Xvfb) goes after
 # its clients.
 work=$(mktemp -d)
@@ -36,8 +36,9 @@ unset XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME XDG_STATE_HOME XDG_RUNTIME_DI
 
 plugins="$work/plugins"
 mkdir -p "$plugins/lv2" "$plugins/vst3"
-for manifest in /usr/lib/lv2/*.lv2/manifest.ttl; do
-    grep -q 'lv2:Specification\|owl:Ontology' "$manifest" && cp -r "$(dirname "$manifest")" "$plugins/lv2/"
+# Debian's lv2-dev ships the vocabulary bundles and nothing else.
+dpkg-query -L lv2-dev | grep '^/usr/lib/lv2/[^/]*\.lv2$' | while read -r bundle; do
+    cp -r "$bundle" "$plugins/lv2/"
 done
 # The bundles keep their times: Ardour trusts its scanner's cache of a VST3
 # only when the cache is newer than the bundle.
