@@ -9,6 +9,13 @@ struct BiquadState
     float s2 = 0.0f;
 };
 
+// One channel's reduction over one block, gathered sample by sample.
+struct BlockReduction
+{
+    float deepestGain = 1.0f;
+    int reducedSamples = 0; // samples whose gain was below 1
+};
+
 // The engine's record of one channel: crossover filter memory, the envelope
 // and the gain it last applied. gain and gainDb are what the engine
 // publishes, written for every sample: atomics, so that a reader between or
@@ -22,17 +29,14 @@ struct ChannelState
     std::atomic<float> gain { 1.0f };
     std::atomic<float> gainDb { 0.0f };
 
-    // Over the last block, for whoever processes it (the offline renderer's
-    // summary): the deepest gain any sample got and how many were reduced.
-    float deepestGain = 1.0f;
-    int reducedSamples = 0;
+    // Over the last block, for whoever processes it (the offline renderer's summary).
+    BlockReduction lastBlock;
 
     void reset() noexcept
     {
         lowPass1 = lowPass2 = highPass1 = highPass2 = {};
         envelope = 0.0f;
-        deepestGain = 1.0f;
-        reducedSamples = 0;
+        lastBlock = {};
         gain.store (1.0f, std::memory_order_relaxed);
         gainDb.store (0.0f, std::memory_order_relaxed);
     }

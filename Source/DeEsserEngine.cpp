@@ -640,7 +640,7 @@ namespace
 {
     // Returns the gain of the last sample; adds this stretch to the block's reduction.
     float applyReduction (float* __restrict lowInSumOut, const float* __restrict high, const float* __restrict envelope,
-                          int n, const DeEsserEngine::GainComputer& gain, DeEsserEngine::BlockReduction& reduction) noexcept
+                          int n, const DeEsserEngine::GainComputer& gain, BlockReduction& reduction) noexcept
     {
         float exponents[chunkSize], series[chunkSize], octaves[chunkSize];
         for (int i = 0; i < n; ++i)
@@ -895,6 +895,5 @@ void DeEsserEngine::finishChannel (float* x, int numSamples, ChannelState& s, fl
     // Most blocks end under the threshold, at exactly 0 dB: no logarithm.
     s.gain.store (lastGain, std::memory_order_relaxed);
     s.gainDb.store (lastGain == 1.0f ? 0.0f : juce::Decibels::gainToDecibels (lastGain), std::memory_order_relaxed);
-    s.deepestGain = reduction.deepestGain;
-    s.reducedSamples = reduction.reducedSamples;
+    s.lastBlock = reduction;
 }

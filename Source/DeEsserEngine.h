@@ -84,13 +84,6 @@ public:
 
     static bool hasSignal (const float* samples, int numSamples) noexcept;
 
-    // One channel's reduction over one block, gathered sample by sample.
-    struct BlockReduction
-    {
-        float deepestGain = 1.0f;
-        int reducedSamples = 0; // samples whose gain was below 1
-    };
-
 private:
     // What a block needs of the settings beyond the frequency: the
     // follower's steps and the gain computer. Their exponentials and powers

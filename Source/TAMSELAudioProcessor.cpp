@@ -104,8 +104,7 @@ void TAMSELAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
         for (auto* state : channelStates)
         {
             state->gainDb.store (0.0f, std::memory_order_relaxed);
-            state->deepestGain = 1.0f;
-            state->reducedSamples = 0;
+            state->lastBlock = {};
         }
 
         publishMeterGain();

@@ -103,9 +103,9 @@ OfflineRenderer::Activity OfflineRenderer::render (juce::AudioFormatReader& read
         for (int ch = 0; ch < numChannels; ++ch)
         {
             const auto& state = *processor.channelStates[ch];
-            blockDeepestGain = std::min (blockDeepestGain, state.deepestGain);
+            blockDeepestGain = std::min (blockDeepestGain, state.lastBlock.deepestGain);
             blockEnvelope = std::max (blockEnvelope, state.envelope);
-            reducedSamples += state.reducedSamples;
+            reducedSamples += state.lastBlock.reducedSamples;
         }
 
         const auto blockReductionDb = blockDeepestGain < 1.0f ? -juce::Decibels::gainToDecibels (blockDeepestGain, -100.0f) : 0.0f;
