@@ -24,4 +24,16 @@ endif()
 
 if(TAMSEL_SANITIZER)
     add_compile_options(${tamsel_sanitize} -fno-sanitize-recover=all -fno-omit-frame-pointer)
+    # JUCE's component, window and device modules take most of the tree's
+    # compile time and none of them is on the audio path: unoptimised they
+    # build in a third of the time, and the checks see every access all the
+    # same. (The drawing module stays optimised: the editor tests paint a lot.)
+    # Added once the top-level list is done, after the warning settings of
+    # the modules' sources.
+    function(tamsel_unoptimise_juce_ui_modules)
+        foreach(module juce_audio_devices juce_audio_utils juce_gui_basics juce_gui_extra)
+            set_property(SOURCE ${JUCE_MODULES_DIR}/${module}/${module}.cpp APPEND PROPERTY COMPILE_OPTIONS -O0)
+        endforeach()
+    endfunction()
+    cmake_language(DEFER CALL tamsel_unoptimise_juce_ui_modules)
 endif()
