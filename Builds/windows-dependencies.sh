@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds for Windows the libraries that Debian ships only for Linux (libpng,
-# libjpeg, FLAC, GoogleTest, Google Benchmark) from Debian's own sources, into
+# libjpeg, FLAC, and GoogleTest for the tests) from Debian's own sources, into
 # a prefix inside the cross-build folder:
 #   Builds/windows-dependencies.sh <cross-build folder>
 # apt fetches the source packages through a private configuration inside that
@@ -41,7 +41,7 @@ fetch_source() {
     echo "cannot download the source package $1" >&2
     return 1
 }
-for package in libpng1.6 libjpeg-turbo flac benchmark; do
+for package in libpng1.6 libjpeg-turbo flac; do
     fetch_source "$package"
 done
 for dsc in "$src"/*.dsc; do
@@ -84,10 +84,4 @@ build_library flac "$(only flac)" \
 # FLAC's pkg-config file does not say so.
 sed -i -e 's/^Cflags: .*/& -DFLAC__NO_DLL/' "$prefix/lib/pkgconfig/flac.pc"
 build_library googletest /usr/src/googletest -Dgtest_disable_pthreads=OFF
-# Debian's benchmark sources take their version from git, which a source
-# package lacks: it is handed the upstream version instead.
-benchmark_source=$(only benchmark)
-build_library benchmark "$benchmark_source" -DGIT_VERSION="${benchmark_source##*-}" \
-    -DBENCHMARK_ENABLE_TESTING=OFF -DBENCHMARK_ENABLE_GTEST_TESTS=OFF \
-    -DBENCHMARK_ENABLE_WERROR=OFF -DBENCHMARK_ENABLE_INSTALL=ON
 touch "$stamp"
