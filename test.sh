@@ -19,7 +19,10 @@ timed() {
 shopt -s nullglob
 timed packages "$root/Builds/install-packages.sh" "$root/Builds/packages.txt" "$root/tests/packages.txt" "$root"/tests/*/packages.txt
 
-timed configure configure_preset tests
+# The main build keeps its compiles in a cache inside it, so that the package
+# stage's build from scratch of what setup.sh builds compiles nothing again.
+compiler_cache="env;CCACHE_DIR=$build/compiler-cache;CCACHE_BASEDIR=$root;CCACHE_DEPEND=1;ccache"
+timed configure configure_preset tests -DCMAKE_CXX_COMPILER_LAUNCHER="$compiler_cache"
 timed build build_preset tests
 timed ctest bash -c 'cd "$1" && xvfb-run -a ctest --preset tests -j"$2"' ctest "$root" "$jobs"
 

@@ -20,7 +20,10 @@ package=${name,,}
 deb="$build/${package}_${TAMSEL_VERSION}_amd64.deb"
 
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+# The build like setup.sh's sits beside the main one, where the main build's
+# compiler cache, if it keeps one, finds the same compiles.
+setup_build="$build-setup"
+trap 'rm -rf "$work" "$setup_build"' EXIT
 
 rm -f "$deb"
 cmake --build "$build" --target package > "$work/cpack.log" 2>&1 || { cat "$work/cpack.log"; fail "cpack failed"; }
@@ -111,14 +114,16 @@ lintian --fail-on error "$deb" || fail "lintian reports errors"
 
 # A build like setup.sh's, in a folder of its own: before it, cmake --install
 # refuses and copies nothing; after it, it installs everything the package has.
-configure_preset release -B "$work/setup-build" > "$work/setup.log" 2>&1 || { cat "$work/setup.log"; fail "cannot configure a release build"; }
-if cmake --install "$work/setup-build" --prefix "$work/prefix" > "$work/install.log" 2>&1; then
+rm -rf "$setup_build"
+launcher=$(sed -n 's/^CMAKE_CXX_COMPILER_LAUNCHER:[A-Z]*=//p' "$build/CMakeCache.txt")
+configure_preset release -B "$setup_build" ${launcher:+"-DCMAKE_CXX_COMPILER_LAUNCHER=$launcher"} > "$work/setup.log" 2>&1 || { cat "$work/setup.log"; fail "cannot configure a release build"; }
+if cmake --install "$setup_build" --prefix "$work/prefix" > "$work/install.log" 2>&1; then
     fail "cmake --install succeeds before the build"
 fi
 grep -q "Nothing installed" "$work/install.log" || { cat "$work/install.log"; fail "cmake --install does not say what is missing"; }
 [ ! -e "$work/prefix" ] || fail "cmake --install copied files before refusing: $(find "$work/prefix" -type f)"
-cmake --build "$work/setup-build" -j"$jobs" --target tamsel-installed > "$work/setup.log" 2>&1 || { cat "$work/setup.log"; fail "the release build failed"; }
-cmake --install "$work/setup-build" --prefix "$work/prefix/usr" > "$work/install.log" 2>&1 || { cat "$work/install.log"; fail "cmake --install fails after setup.sh's build"; }
+cmake --build "$setup_build" -j"$jobs" --target tamsel-installed > "$work/setup.log" 2>&1 || { cat "$work/setup.log"; fail "the release build failed"; }
+cmake --install "$setup_build" --prefix "$work/prefix/usr" > "$work/install.log" 2>&1 || { cat "$work/install.log"; fail "cmake --install fails after setup.sh's build"; }
 installed=$(cd "$work/prefix" && find . -type f | sort)
 packaged=$(dpkg-deb -c "$deb" | sed -n 's|^[^d].* \./|./|p' | sort)
 [ "$installed" = "$packaged" ] || fail "cmake --install and the package differ: $(diff <(echo "$packaged") <(echo "$installed"))"
