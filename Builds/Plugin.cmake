@@ -105,8 +105,9 @@ if(WIN32)
 endif()
 
 # Everything else (tests, tools, benchmarks) links the same compiled shared
-# code instead of building the JUCE modules again.
-function(tamsel_use_shared_code target)
+# code instead of building the JUCE modules again, and reuses the headers
+# precompiled below.
+function(tamsel_take_shared_settings target)
     target_link_libraries(${target} PRIVATE TAMSEL)
     target_include_directories(${target} PRIVATE
         $<TARGET_PROPERTY:TAMSEL,INCLUDE_DIRECTORIES>)
@@ -117,6 +118,48 @@ function(tamsel_use_shared_code target)
     target_compile_definitions(${target} PRIVATE
         $<TARGET_PROPERTY:TAMSEL,COMPILE_DEFINITIONS>)
 endfunction()
+
+function(tamsel_use_shared_code target)
+    tamsel_take_shared_settings(${target})
+    tamsel_use_shared_headers(${target})
+endfunction()
+
+# The headers that our code on the shared code includes, JUCE's modules and,
+# where the tests are built, GoogleTest's, parsed once into one precompiled
+# header. GCC and clang take a precompiled header only into a compilation
+# with the same code-generation options and the same values of the macros
+# it reads, so every target that reuses it is compiled as its host is:
+# position-independent as a library is (the option comes after an
+# executable's, and the later one wins), and with GoogleTest's settings.
+# The macros a target adds of its own are names that no header here reads.
+function(tamsel_take_shared_header_settings target)
+    target_compile_options(${target} PRIVATE ${CMAKE_CXX_COMPILE_OPTIONS_PIC})
+    if(TARGET GTest::gtest)
+        target_compile_definitions(${target} PRIVATE
+            $<TARGET_PROPERTY:GTest::gtest,INTERFACE_COMPILE_DEFINITIONS>)
+        target_compile_options(${target} PRIVATE
+            $<TARGET_PROPERTY:GTest::gtest,INTERFACE_COMPILE_OPTIONS>)
+    endif()
+endfunction()
+
+function(tamsel_use_shared_headers target)
+    tamsel_take_shared_header_settings(${target})
+    set_target_properties(${target} PROPERTIES PRECOMPILE_HEADERS_REUSE_FROM tamsel-shared-headers)
+endfunction()
+
+# juce_dsp and juce_gui_extra are left to the few files that include them:
+# each module more makes every file's load of the header slower.
+set(tamsel_shared_headers
+    <juce_audio_formats/juce_audio_formats.h>
+    <juce_audio_processors/juce_audio_processors.h>)
+if(TARGET GTest::gtest)
+    list(APPEND tamsel_shared_headers <gtest/gtest.h>)
+endif()
+file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/tamsel-shared-headers.cpp CONTENT "")
+add_library(tamsel-shared-headers OBJECT EXCLUDE_FROM_ALL ${PROJECT_BINARY_DIR}/tamsel-shared-headers.cpp)
+tamsel_take_shared_settings(tamsel-shared-headers)
+tamsel_take_shared_header_settings(tamsel-shared-headers)
+target_precompile_headers(tamsel-shared-headers PRIVATE ${tamsel_shared_headers})
 
 # A program that hosts VST3 plug-ins through JUCE's own classes compiles the
 # JUCE modules it links again, with VST3 hosting on, so that neither the
