@@ -45,9 +45,10 @@ int main (int argc, char* argv[])
 {
     const std::string name = JucePlugin_Name;
 
-    for (int i = 1; i < argc; ++i)
+    // The first argument decides: --version answers, anything else is refused.
+    if (argc > 1)
     {
-        const std::string argument = argv[i];
+        const std::string argument = argv[1];
 
         if (argument == "--version")
         {
