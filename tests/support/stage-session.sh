@@ -4,9 +4,9 @@
 # configuration and caches there), and LV2_PATH and VST3_PATH name folders
 # of the stage's own that hold the bundles under test and the LV2
 # vocabulary bundles (core, units, port groups, ...) that hosts read them
-# with, nothing else of the machine's. Processes started in the background go in pids, and are stopped
-# in reverse order, so that a server started first (JACK, Xvfb) goes after
-# its clients.
+# with, nothing else of the machine's. Processes started in the background
+# go in pids, and are stopped in reverse order, so that a server started
+# first (JACK, Xvfb) goes after its clients.
 work=$(mktemp -d)
 pids=()
 stop_processes() {
